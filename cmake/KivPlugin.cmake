@@ -1,0 +1,42 @@
+# kiv_add_plugin(<name> SOURCES <entry unit...> LINK <effect library...>)
+#
+# Builds one deliverable: a shared library holding the framework, both
+# adapters and one effect, laid out as a Linux VST3 bundle
+#   <build>/bundles/<name>.vst3/Contents/x86_64-linux/<name>.so
+# and, as the same library, <build>/bundles/<name>.clap.
+set(KIV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/bundles CACHE INTERNAL "")
+set_property(GLOBAL PROPERTY KIV_PLUGINS "")
+
+function(kiv_add_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  if(TARGET kiv_clap)
+    target_link_libraries(${name} PRIVATE kiv_clap)
+  endif()
+  if(TARGET kiv_vst3)
+    target_link_libraries(${name} PRIVATE kiv_vst3)
+    if(COMMAND kiv_vst3_module_sources)
+      kiv_vst3_module_sources(${name})
+    endif()
+  endif()
+  if(WIN32)
+    set(arch_dir x86_64-win)
+    set(vst3_suffix .vst3)
+  else()
+    set(arch_dir x86_64-linux)
+    set(vst3_suffix .so)
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ${vst3_suffix}
+    LIBRARY_OUTPUT_DIRECTORY ${KIV_BUNDLE_DIR}/${name}.vst3/Contents/${arch_dir}
+    RUNTIME_OUTPUT_DIRECTORY ${KIV_BUNDLE_DIR}/${name}.vst3/Contents/${arch_dir})
+  if(NOT WIN32)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${KIV_BUNDLE_DIR}/${name}.clap
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY KIV_PLUGINS ${name})
+endfunction()

@@ -1,0 +1,68 @@
+#pragma once
+// What the adapters require of an effect class, checked at compile time.
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <span>
+
+#include "kiv/AudioBus.h"
+#include "kiv/IHost.h"
+#include "kiv/PluginBase.h"
+
+namespace kiv {
+
+template <class T>
+concept Effect = std::derived_from<T, PluginBase> && std::constructible_from<T, IHost&> &&
+    requires(T& effect, std::int32_t rate, std::uint32_t id, std::uint32_t frames,
+             const AudioBus<float>* in32, AudioBus<float>* out32, const AudioBus<double>* in64,
+             AudioBus<double>* out64) {
+        effect.setSampleRate(rate);
+        effect.reset();
+        effect.parameterChanged(id);
+        effect.process(in32, out32, frames);
+        effect.process(in64, out64, frames);
+    };
+
+// An effect may declare its buses as static constexpr arrays of names
+// (`inputBusNames`, `outputBusNames`); every bus is stereo. Without a
+// declaration it has one input "Main In" and one output "Main Out".
+template <class T>
+concept DeclaresInputBuses = requires { std::span<const char* const>(T::inputBusNames); };
+template <class T>
+concept DeclaresOutputBuses = requires { std::span<const char* const>(T::outputBusNames); };
+
+inline constexpr std::array<const char*, 1> defaultInputBusNames{"Main In"};
+inline constexpr std::array<const char*, 1> defaultOutputBusNames{"Main Out"};
+
+template <class T>
+constexpr std::span<const char* const> inputBusNames()
+{
+    if constexpr (DeclaresInputBuses<T>)
+        return T::inputBusNames;
+    else
+        return defaultInputBusNames;
+}
+
+template <class T>
+constexpr std::span<const char* const> outputBusNames()
+{
+    if constexpr (DeclaresOutputBuses<T>)
+        return T::outputBusNames;
+    else
+        return defaultOutputBusNames;
+}
+
+template <class T>
+constexpr std::size_t inputBusCount = inputBusNames<T>().size();
+template <class T>
+constexpr std::size_t outputBusCount = outputBusNames<T>().size();
+
+// An effect that measures gain reduction offers `float gainReductionDb()`,
+// which returns the change since the previous call and restarts the measurement.
+template <class T>
+concept OffersGainReduction = requires(T& effect) {
+    { effect.gainReductionDb() } -> std::convertible_to<float>;
+};
+
+} // namespace kiv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "kiv/Parameter.h"
+
+namespace kiv {
+
+// The effect's parameters sorted by id, for the adapters' id-based calls.
+// Where two parameters share an id, the first listed wins.
+class ParameterIndex {
+public:
+    ParameterIndex() = default;
+    explicit ParameterIndex(const std::vector<Parameter*>& params)
+    {
+        entries.reserve(params.size());
+        for (Parameter* p : params) {
+            auto it = lowerBound(p->id);
+            if (it == entries.end() || it->first != p->id)
+                entries.insert(it, {p->id, p});
+        }
+    }
+
+    // The parameter with this id, or nullptr.
+    Parameter* find(std::uint32_t id) const
+    {
+        auto it = lowerBound(id);
+        return it != entries.end() && it->first == id ? it->second : nullptr;
+    }
+    // The parameter with this id; throws std::out_of_range("Key not found").
+    Parameter& at(std::uint32_t id) const
+    {
+        Parameter* p = find(id);
+        if (p == nullptr)
+            throw std::out_of_range("Key not found");
+        return *p;
+    }
+    std::size_t size() const { return entries.size(); }
+
+private:
+    using Entry = std::pair<std::uint32_t, Parameter*>;
+    std::vector<Entry>::const_iterator lowerBound(std::uint32_t id) const
+    {
+        return std::lower_bound(entries.begin(), entries.end(), id,
+                                [](const Entry& e, std::uint32_t key) { return e.first < key; });
+    }
+    std::vector<Entry>::iterator lowerBound(std::uint32_t id)
+    {
+        return std::lower_bound(entries.begin(), entries.end(), id,
+                                [](const Entry& e, std::uint32_t key) { return e.first < key; });
+    }
+    std::vector<Entry> entries;
+};
+
+} // namespace kiv

@@ -1,0 +1,65 @@
+#pragma once
+// Base of every effect class. Holds the parameter list, the event queue and the
+// hand-over of parameter changes made off the audio thread: ids are posted
+// under a lock on the main thread and taken over by the audio thread with a
+// try-lock, so the audio thread never waits.
+
+#include <cstdint>
+#include <vector>
+
+#include <boost/container/flat_set.hpp>
+
+#include "kiv/Chunk.h"
+#include "kiv/Event.h"
+#include "kiv/IHost.h"
+#include "kiv/Mutex.h"
+#include "kiv/Parameter.h"
+
+namespace kiv {
+
+class PluginBase {
+public:
+    using IdSet = boost::container::flat_set<std::uint32_t>;
+
+    explicit PluginBase(IHost& host) : host(&host) {}
+    PluginBase(const PluginBase&) = delete;
+    PluginBase& operator=(const PluginBase&) = delete;
+
+    // Records that a parameter changed off the audio thread. Waits for the lock:
+    // never call it on the audio thread.
+    void postParameterChange(std::uint32_t id);
+
+    // Audio thread, once per block before the effect's process: takes the
+    // posted ids if the lock is free and calls effect.parameterChanged for each,
+    // in ascending order. When the lock is busy nothing is dispatched and the
+    // ids wait for the next block; `dispatching` keeps the last hand-over.
+    template <class Effect>
+    void dispatchPendingChanges(Effect& effect)
+    {
+        if (!mutex.try_lock())
+            return;
+        pendingChanges.swap(dispatching);
+        pendingChanges.clear();
+        mutex.unlock();
+        for (const std::uint32_t id : dispatching)
+            effect.parameterChanged(id);
+    }
+
+    // Stores the values of a decoded state section (shown values) into the
+    // parameters, clamped, and posts every id found. Ids the effect lacks are
+    // ignored; parameters the chunk lacks keep their values. A value that does
+    // not convert to a finite number is refused for that parameter alone.
+    void applyChunk(const ChunkData& chunk);
+
+    std::vector<Parameter*> params;
+    EventQueue events;
+    IdSet pendingChanges;
+    IdSet dispatching;
+    Mutex mutex;
+    IHost* host;
+
+protected:
+    ~PluginBase() = default;
+};
+
+} // namespace kiv

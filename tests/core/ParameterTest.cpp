@@ -1,0 +1,98 @@
+#include <bit>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kiv/Parameter.h"
+
+namespace {
+
+std::string text(const kiv::Parameter& p, float shown)
+{
+    std::ostringstream out;
+    p.format(out, shown);
+    return out.str();
+}
+
+const char* const twelve[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+
+TEST(ParameterKinds, EnumFormatsClampedIndex)
+{
+    kiv::ParameterEnum p(1, "Type", twelve, 12, 0);
+    EXPECT_EQ(text(p, 11.4f), "l");
+    EXPECT_EQ(text(p, -3.0f), "a");
+    EXPECT_EQ(text(p, 99.0f), "l");
+    EXPECT_EQ(text(p, std::nanf("")), "a");
+    EXPECT_EQ(p.min, 0.0f);
+    EXPECT_EQ(p.max, 11.0f);
+    EXPECT_EQ(p.kind, kiv::List);
+    EXPECT_FALSE(p.automatable);
+}
+
+TEST(ParameterKinds, SwitchUsesHalfThreshold)
+{
+    kiv::ParameterSwitch p(2, "Sync", 0);
+    EXPECT_EQ(text(p, 0.49f), "Off");
+    EXPECT_EQ(text(p, 0.5f), "On");
+    EXPECT_EQ(text(p, std::nanf("")), "Off");
+    EXPECT_EQ(p.toExternal(0.7f), 1.0f);
+    EXPECT_EQ(p.fromExternal(0.2f), 0.0f);
+    EXPECT_EQ(p.toExternal(std::nanf("")), 0.0f);
+}
+
+TEST(ParameterKinds, LogStoresBaseTwoLogarithms)
+{
+    kiv::ParameterLog p(3, "Filter Cutoff", "Hz", 10.0f, 22000.0f, 22000.0f, 1);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(p.min), 0x40549a78u);
+    EXPECT_FLOAT_EQ(p.max, 14.425216f);
+    EXPECT_EQ(p.get(), p.max);
+    EXPECT_EQ(text(p, p.toExternal(p.get())), "22000.0");
+    EXPECT_NEAR(p.fromExternal(1000.0f), 9.965784f, 1e-6f);
+    EXPECT_EQ(text(p, p.toExternal(p.min)), "10.0");
+}
+
+TEST(ParameterKinds, LinearPercentAndInt)
+{
+    kiv::ParameterPercent percent(4, "Mix", 50.0f);
+    EXPECT_EQ(percent.fraction(), 0.5f);
+    EXPECT_STREQ(percent.unit, "%");
+    EXPECT_EQ(text(percent, 50.0f), "50.0");
+
+    kiv::ParameterInt steps(5, "Steps", "", -10.0f, 10.0f, 0.0f);
+    EXPECT_EQ(text(steps, 3.5f), "4");
+    EXPECT_EQ(text(steps, -2.5f), "-3");
+    EXPECT_EQ(steps.kind, kiv::Stepped);
+
+    kiv::ParameterLinear gain(6, "Gain", "dB", -24.0f, 24.0f, 0.0f, 2);
+    EXPECT_EQ(text(gain, 0.02f), "0.02");
+    EXPECT_EQ(text(gain, -6.0f), "-6.00");
+}
+
+TEST(ParameterStore, ClampsAndRefusesNonFinite)
+{
+    kiv::ParameterLinear p(7, "Gain", "dB", -24.0f, 24.0f, 3.0f, 1);
+    EXPECT_TRUE(p.store(100.0f));
+    EXPECT_EQ(p.get(), 24.0f);
+    EXPECT_TRUE(p.store(-100.0f));
+    EXPECT_EQ(p.get(), -24.0f);
+    EXPECT_TRUE(p.store(1.5f));
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        EXPECT_FALSE(p.store(bad));
+        EXPECT_EQ(p.get(), 1.5f);
+        EXPECT_FALSE(p.modulate(bad));
+    }
+}
+
+TEST(ParameterStore, ModulatedValueIsClamped)
+{
+    kiv::ParameterLinear p(8, "Depth", "", 0.0f, 1.0f, 0.75f, 2);
+    EXPECT_TRUE(p.modulate(0.5f));
+    EXPECT_EQ(p.modulated(), 1.0f);
+    EXPECT_TRUE(p.modulate(-0.25f));
+    EXPECT_EQ(p.modulated(), 0.5f);
+    EXPECT_EQ(p.get(), 0.75f);
+}
+
+} // namespace
