@@ -24,4 +24,16 @@ if [ ! -e "$prefix/.ready" ]; then
     ' sh "$prefix" "$loader" || { cat "$prefix.log" >&2; exit 1; }
 fi
 
-exec "$loader" "$@"
+# Wine's server and the helper processes a program may start outlive the
+# program and would inherit its output, so the caller (ctest, ninja) would
+# wait for them to quit. The server starts detached here (when none runs), and
+# the program writes to files that are passed on once it has ended.
+"$(dirname "$loader")/wineserver" -p5 </dev/null >/dev/null 2>&1 || true
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+"$loader" "$@" >"$out" 2>"$err" || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"
