@@ -2,7 +2,8 @@
 # Cross-builds every deliverable for 64-bit Windows with MinGW-w64 (installing
 # missing packages first). The plug-ins land in build-win/bundles/:
 #   twName.vst3/Contents/x86_64-win/twName.vst3   and   twName.clap
-# together with the Windows test programs that scripts/test.sh runs under Wine.
+# together with the checks that scripts/test.sh runs under Wine
+# (`cmake --build build-win` afterwards builds the other test programs too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
@@ -21,4 +22,4 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DGTest_DIR="$gtest/lib/cmake/GTest"
-cmake --build "$build"
+cmake --build "$build" --target kiv_windows

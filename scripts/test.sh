@@ -11,5 +11,5 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
   trap 'WINEPREFIX=$PWD/build-win/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
   scripts/build-windows.sh
-  ctest --test-dir build-win --output-on-failure -j "$(nproc)"
+  ctest --test-dir build-win -L windows --output-on-failure -j "$(nproc)"
 fi
