@@ -9,7 +9,10 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kiv/vst3/Plugin.h"
@@ -205,6 +208,46 @@ TEST(Process, SkipsTheEffectWhenBusesAreMissingOrUnusable)
             for (int i = 0; i < 8; ++i)
                 ASSERT_EQ(block.out(0, ch)[i], 7.0f);
     }
+}
+
+TEST(Process, ABlockThatFindsTheLockTakenLeavesEditsPendingForTheNext)
+{
+    Module module(Spy::getFactory);
+    auto plugin = module.createInstance();
+    plugin->prepare();
+    Spy::Plugin& spy = spyOf(*plugin);
+    auto block = plugin->block<float>(8);
+    plugin->process(block);
+    const int dispatched = spy.changes;
+    plugin->setNormalized(0, 0.3);
+
+    // Another thread holds the effect's lock, as a state load on the main thread would.
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool done = false;
+    std::thread holder([&] {
+        std::unique_lock<std::mutex> lock(m);
+        spy.mutex.lock();
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+        spy.mutex.unlock();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    plugin->process(block);
+    EXPECT_EQ(spy.changes, dispatched) << "the block did not wait and dispatched nothing";
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    holder.join();
+    plugin->process(block);
+    EXPECT_EQ(spy.changes, dispatched + 1);
 }
 
 TEST(Process, CallsTheEffectWithZeroFramesWhenBothBusesArePresent)
