@@ -1,9 +1,10 @@
-# cmake -DOBJDUMP=<objdump> -DBUNDLES=<dir> -DNAME=<plug-in> -P CheckDll.cmake
+# cmake -DOBJDUMP=<objdump> -DBUNDLES=<dir> -DNAME=<plug-in> -DEXPORTS=<a,b> -P CheckDll.cmake
 #
 # Checks one Windows plug-in library as a host and an installer see it: the VST3
 # bundle layout, the .clap beside it being the same library, a 64-bit DLL that
-# exports exactly the two entry points and imports nothing but system DLLs
-# (the C++ runtime is linked in, so nothing has to ship beside it).
+# exports exactly the entry points EXPORTS (comma-separated, sorted) and imports
+# nothing but system DLLs (the C++ runtime is linked in, so nothing has to ship
+# beside it).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -47,8 +48,9 @@ if(at GREATER -1)
   list(REMOVE_ITEM exports "")
 endif()
 list(SORT exports)
-if(NOT exports STREQUAL "GetPluginFactory;clap_entry")
-  message(FATAL_ERROR "${NAME} exports [${exports}], expected [GetPluginFactory;clap_entry]")
+string(REPLACE "," ";" expected "${EXPORTS}")
+if(NOT exports STREQUAL expected)
+  message(FATAL_ERROR "${NAME} exports [${exports}], expected [${expected}]")
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
