@@ -1,0 +1,12 @@
+// twTwinsweep: the multimode filter effect as a VST3 plug-in.
+#include "effects/modfilter/Plugin.h"
+#include "kiv/vst3/Entry.h"
+
+namespace {
+constexpr kiv::PluginInfo info{"twTwinsweep", "twTwinsweep", 0xb493fa0c};
+}
+
+extern "C" KIV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    return kiv::vst3::getPluginFactory<ModFilter::Plugin, info>();
+}
