@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginHarness.h"
+#include "tests/core/MemoryStreams.h"
 #include "tests/hosts/vst3/Vst3Host.h"
 
 namespace {
@@ -157,6 +159,17 @@ TEST(TwinsweepVst3, StateRoundTrip)
     const std::vector<std::uint8_t> head = {0x62, 0x60, 0x43, 0x2a, 0x0c, 0xfa, 0x93, 0xb4, 0, 0, 0, 0};
     ASSERT_GE(bytes->size(), head.size());
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes->begin()));
+
+    // The core writer's chunk for the same values, as the CLAP side saves it too.
+    modfiltertest::StubHost stub;
+    ModFilter::Plugin effect(stub);
+    for (const auto& [id, value] : settings) {
+        kiv::Parameter& p = *effect.params[id];
+        p.store(static_cast<float>((p.max - p.min) * static_cast<float>(value) + p.min));
+    }
+    kivtest::MemoryOut expected;
+    kiv::saveState(effect, expected, 0xb493fa0c);
+    EXPECT_EQ(*bytes, expected.bytes);
 
     auto target = module.createInstance();
     ASSERT_EQ(target->loadState(*bytes), kResultOk);
