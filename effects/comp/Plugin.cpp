@@ -18,9 +18,8 @@ Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 
 void Plugin::setSampleRate(std::int32_t rate)
 {
-    rate = std::clamp(rate, std::int32_t{1}, Compressor::maxSampleRate);
+    // Odd rates are clamped to [1, 1536000] by the core.
     compressor.setSampleRate(rate);
-    sampleRate = static_cast<std::uint32_t>(rate);
     // The look-ahead keeps its time, so its length in frames follows the rate.
     host->setLatency(compressor.lookaheadDelay());
 }

@@ -35,14 +35,15 @@ public:
     // previous call, in dB (0 or below); the read and the clear are one step.
     float gainReductionDb() { return compressor.takePeak() * -6.0206f; }
 
-    //                   id  name              unit   min      max      initial  decimals
-    kiv::ParameterLinear threshDown{0, "Thresh Down", "dB", -36.0f, 0.0f, 0.0f, 1};
-    kiv::ParameterLinear threshUp{  1, "Thresh Up",   "dB", -36.0f, -6.0f, -36.0f, 1};
-    kiv::ParameterLog ratio{        2, "Ratio",       "",   1.0f,   20.0f, 1.0f, 1};
-    ParameterCubic attack{          3, "Attack",      "ms", 0.0f,   20.0f, 1.0f, 2};
-    kiv::ParameterLog release{      4, "Release",     "ms", 40.0f,  1000.0f, 200.0f, 1};
-    kiv::ParameterEnum limiterAttack{7, "Limiter Attack", limiterAttackNames, 6, 0};
-    kiv::ParameterLinear output{    5, "Output",      "dB", -24.0f, 0.0f, 0.0f, 1};
+    // Listing order; there is no id 6.
+    //                               id  name              unit  min      max      initial  decimals
+    kiv::ParameterLinear threshDown{  0, "Thresh Down",    "dB", -36.0f,  0.0f,    0.0f,    1};
+    kiv::ParameterLinear threshUp{    1, "Thresh Up",      "dB", -36.0f,  -6.0f,   -36.0f,  1};
+    kiv::ParameterLog ratio{          2, "Ratio",          "",   1.0f,    20.0f,   1.0f,    1};
+    ParameterCubic attack{            3, "Attack",         "ms", 0.0f,    20.0f,   1.0f,    2};
+    kiv::ParameterLog release{        4, "Release",        "ms", 40.0f,   1000.0f, 200.0f,  1};
+    kiv::ParameterEnum limiterAttack{ 7, "Limiter Attack", limiterAttackNames, 6,  0};
+    kiv::ParameterLinear output{      5, "Output",         "dB", -24.0f,  0.0f,    0.0f,    1};
 
 private:
     template <class Sample>
@@ -50,7 +51,6 @@ private:
     void applyLimiterAttack();
 
     Compressor compressor;
-    std::uint32_t sampleRate = 44100;
 };
 
 } // namespace Comp
