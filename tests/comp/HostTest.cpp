@@ -4,14 +4,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-
+#include "tests/comp/ClapDriver.h"
 #include "tests/comp/StaticCurve.h"
 #include "tests/comp/Vst3Driver.h"
 
@@ -32,7 +34,7 @@ struct DriverNames {
     }
 };
 
-using Drivers = ::testing::Types<Vst3Driver>;
+using Drivers = ::testing::Types<ClapDriver, Vst3Driver>;
 TYPED_TEST_SUITE(TwComp, Drivers, DriverNames);
 
 std::vector<float> sine(std::size_t frames, float amplitude, double cyclesPerFrame)
@@ -204,6 +206,34 @@ TYPED_TEST(TwComp, ExtremeSettingsStayFiniteAndRecover)
             ASSERT_TRUE(std::isfinite(y));
         EXPECT_NEAR(amplitudeToDb(out.back()), -15.0f, CompCurve::toleranceDb);
     }
+}
+
+TEST(TwCompIdentity, BothStandardsNameTheDeliverable)
+{
+    ClapDriver clap;
+    const clap_plugin_descriptor* d = clap.host.descriptor();
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->id, "com.trellwick.twcomp");
+    EXPECT_STREQ(d->name, "twComp");
+    EXPECT_NE(clap.host.extension("clap.gain-adjustment-metering/0"), nullptr);
+
+    Vst3Driver vst3;
+    EXPECT_STREQ(vst3.module.classInfo().name, "twComp");
+    EXPECT_TRUE(vst3.plugin->query<Presonus::IGainReductionInfo>());
+}
+
+// Both standards save the same chunk, headed by the magic and twComp's id.
+TEST(TwCompIdentity, BothStandardsSaveTheSameState)
+{
+    ClapDriver clap;
+    Vst3Driver vst3;
+    const std::optional<std::vector<std::uint8_t>> a = clap.host.saveState();
+    const std::optional<std::vector<std::uint8_t>> b = vst3.plugin->saveState();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    const std::vector<std::uint8_t> header{0x62, 0x60, 0x43, 0x2a, 0x0f, 0xfa, 0x93, 0xc4, 0, 0, 0, 0};
+    ASSERT_GE(a->size(), header.size());
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), a->begin()));
 }
 
 // A VST3 host may process in double precision: the effect rounds to single
