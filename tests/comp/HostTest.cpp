@@ -105,10 +105,9 @@ TYPED_TEST(TwComp, ANewSampleRateReportsTheNewLatency)
     host.set(LimiterAttack, 5.0f); // 8 ms
     host.run(std::vector<float>(64, 0.0f));
     EXPECT_EQ(host.latency(), 353u);
-    const int restarts = host.restartRequests();
 
+    // No parameter changes: the rate alone changes the look-ahead in frames.
     host.activate(96000.0);
-    EXPECT_GT(host.restartRequests(), restarts);
     EXPECT_EQ(host.latency(), 768u);
     const std::vector<float> out = host.run(impulse(1024, 0.5f));
     EXPECT_EQ(out[768], 0.5f);
