@@ -10,6 +10,7 @@
 #include "effects/bandcleave/Crossover.h"
 #include "kiv/AudioBus.h"
 #include "kiv/PluginBase.h"
+#include "kiv/dsp/FlushToZero.h"
 
 namespace Bandcleave {
 
@@ -42,6 +43,7 @@ public:
         Sample* const out[3][2] = {{outputs[0].channels[0], outputs[0].channels[1]},
                                    {outputs[1].channels[0], outputs[1].channels[1]},
                                    {outputs[2].channels[0], outputs[2].channels[1]}};
+        const kiv::ScopedFlushToZero flushToZero;
         crossover.process(inputs[0].channels[0], inputs[0].channels[1], out, frames);
     }
 

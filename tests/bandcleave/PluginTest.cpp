@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "effects/bandcleave/Plugin.h"
 #include "kiv/EffectTraits.h"
 
@@ -238,6 +240,28 @@ TEST(BandcleavePlugin, MissingChannelsAndBadRatesLeaveEverythingAlone)
     a.run(p);
     b.run(reference);
     EXPECT_EQ(a.data, b.data);
+}
+
+// The block runs with flush-to-zero: a decaying tail ends in exact zeros
+// instead of subnormal numbers, and the caller's MXCSR is restored afterwards.
+TEST(BandcleavePlugin, TailsFlushToZeroInsideTheBlockOnly)
+{
+    CountingHost host;
+    Bandcleave::Plugin p(host);
+    prepare(p, 48000);
+    Buses<double> b(1 << 15);
+    for (int c = 0; c < 2; ++c)
+        std::fill(b.data[c].begin(), b.data[c].end(), 0.0);
+    b.data[0][0] = b.data[1][0] = 1.0;
+    const unsigned int csr = _mm_getcsr() & ~0x8040u;
+    _mm_setcsr(csr);
+    b.run(p);
+    EXPECT_EQ(_mm_getcsr(), csr);
+    for (int k = 2; k < 8; ++k) {
+        for (const double s : b.data[k])
+            ASSERT_NE(std::fpclassify(s), FP_SUBNORMAL);
+        EXPECT_EQ(b.data[k].back(), 0.0);
+    }
 }
 
 // At 22.05 and 44.1 kHz the top of the split range reaches or passes the
