@@ -18,6 +18,7 @@ namespace {
 
 using Bandcleave::Crossover;
 using Bandcleave::warpedCutoff;
+using BandcleaveTest::Mode;
 using BandcleaveTest::Response;
 using BandcleaveTest::transfer;
 
@@ -84,19 +85,6 @@ std::vector<double> noise(std::size_t frames, unsigned seed)
     for (double& s : v)
         s = dist(gen);
     return v;
-}
-
-struct Mode {
-    bool order4;
-    bool threeBand;
-    double split1;
-    double split2;
-};
-
-std::ostream& operator<<(std::ostream& os, const Mode& m)
-{
-    return os << "order " << (m.order4 ? 4 : 2) << (m.threeBand ? ", three bands, " : ", two bands, ") << m.split1
-              << "/" << m.split2 << " Hz";
 }
 
 class CrossoverModes : public ::testing::TestWithParam<Mode> {};

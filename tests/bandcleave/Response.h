@@ -7,11 +7,27 @@
 #include <complex>
 #include <cstddef>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 namespace BandcleaveTest {
 
 using Response = std::vector<double>;
+
+// A crossover setting: order, band count and split frequencies in Hz (split 2
+// is only used with three bands; two bands put "Split Freq 2" at its top).
+struct Mode {
+    bool order4;
+    bool threeBand;
+    double split1;
+    double split2;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Mode& m)
+{
+    return os << "order " << (m.order4 ? 4 : 2) << (m.threeBand ? ", three bands, " : ", two bands, ") << m.split1
+              << "/" << m.split2 << " Hz";
+}
 
 // H(f) = sum h[n] e^{-j 2 pi f n / fs}
 inline std::complex<double> transfer(const Response& h, double freq, double rate)

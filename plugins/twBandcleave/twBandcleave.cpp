@@ -1,0 +1,11 @@
+#include "effects/bandcleave/Plugin.h"
+#include "kiv/vst3/Entry.h"
+
+namespace {
+constexpr kiv::PluginInfo info{"twBandcleave", "twBandcleave", 0xb493fa09};
+}
+
+extern "C" KIV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    return kiv::vst3::getPluginFactory<Bandcleave::Plugin, info>();
+}
