@@ -17,7 +17,7 @@ namespace {
 using namespace BandcleaveTest;
 
 constexpr double rate = 48000.0;
-const Host hosts[] = {Host::Vst3Float, Host::Vst3Double};
+const Host hosts[] = {Host::Vst3Float, Host::Vst3Double, Host::Clap};
 
 // 32-bit outputs round every sample; splits arrive through the hosts' value
 // mapping in single precision.

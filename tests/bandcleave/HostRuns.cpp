@@ -13,7 +13,7 @@ BusOutputs runBlock(Host host, const Mode& mode, double rate, const std::vector<
     case Host::Vst3Double:
         return runVst3(true, mode, rate, left, right);
     case Host::Clap:
-        break;
+        return runClap(mode, rate, left, right);
     }
     return {};
 }
