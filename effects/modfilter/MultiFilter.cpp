@@ -235,7 +235,12 @@ Pair MultiFilter::processSample(Pair x, Pair g)
         const double c = combFeedback;
         Pair w;
         for (int j = 0; j < 2; ++j) {
-            const double d = piF / g[j] - 1.0;
+            double d = piF / g[j] - 1.0;
+            // The inverted comb cannot extrapolate: with its negated feedback the
+            // extrapolation weights exceed one and the line runs away to infinity.
+            // It reads the newest frame instead.
+            if (type == CombMinus && d < 0.0)
+                d = 0.0;
             const auto i = static_cast<std::int32_t>(d);
             const double f = d - static_cast<double>(i);
             const std::uint32_t back = combWrite - static_cast<std::uint32_t>(i);

@@ -15,8 +15,9 @@
 //     with linear interpolation; the line needs more frames than the longest
 //     delay, and every index is masked so no delay leaves the buffer. For g
 //     above pi the delay is below one frame and the newest two frames are
-//     extrapolated (weight f in (-1, 0)); Comb- is then unstable once -f
-//     exceeds (1 - c)/(2·c), c the feedback, and its line grows to infinity.
+//     extrapolated (weight f in (-1, 0)) by Comb+. Comb- would be unstable
+//     there (once -f exceeds (1 - c)/(2·c), c the feedback), so it reads the
+//     newest frame instead.
 // The unit allocates only in setCombFrames. A non-finite input stays in the
 // running type's states until the next clear().
 

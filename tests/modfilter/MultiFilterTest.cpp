@@ -166,6 +166,25 @@ TEST(MultiFilter, CombLanesReadAtTheirOwnDelays)
     }
 }
 
+TEST(MultiFilter, InvertedCombAboveTheRateStaysBounded)
+{
+    // Full resonance, cutoff an octave above the internal rate: the inverted comb
+    // reads the newest frame, w = -x - c·w[n-1], which decays for c < 1.
+    MultiFilter unit = makeUnit(ModFilter::CombMinus, 1.0);
+    kiv::Random noise;
+    double peak = 0.0;
+    for (int n = 0; n < 20000; ++n) {
+        const double x = noise.next();
+        const Pair y = unit.processSample({x, x}, {2.0 * piF, 1.5 * piF});
+        peak = std::max({peak, std::fabs(y[0]), std::fabs(y[1])});
+    }
+    EXPECT_LT(peak, 400.0);
+    // Impulse: -1, then the feedback's alternating decay.
+    MultiFilter impulse = makeUnit(ModFilter::CombMinus, 0.0);
+    EXPECT_EQ(impulse.processSample({1.0, 1.0}, {2.0 * piF, 2.0 * piF})[0], 0.0);
+    EXPECT_EQ(impulse.processSample({0.0, 0.0}, {2.0 * piF, 2.0 * piF})[0], -1.0);
+}
+
 TEST(MultiFilter, CombAboveTheRateExtrapolatesFromTheNewestFrames)
 {
     // g = 2·pi: d = -0.5, so y = 1.5·x[n-1] - 0.5·x[n-2], half a frame past the newest.
