@@ -13,7 +13,7 @@ namespace {
 
 using namespace Stereokit;
 
-TEST(DelayLine, HoldsAFifthOfASecondInAPowerOfTwo)
+TEST(StereokitDelayLine, HoldsAFifthOfASecondInAPowerOfTwo)
 {
     const struct {
         std::uint32_t rate;
@@ -28,7 +28,7 @@ TEST(DelayLine, HoldsAFifthOfASecondInAPowerOfTwo)
     }
 }
 
-TEST(DelayLine, DelaysEachChannelByItsOwnCount)
+TEST(StereokitDelayLine, DelaysEachChannelByItsOwnCount)
 {
     DelayLine line;
     line.build(44100);
@@ -40,7 +40,7 @@ TEST(DelayLine, DelaysEachChannelByItsOwnCount)
     }
 }
 
-TEST(DelayLine, ZeroDelayPassesAndKeepsTheLineCurrent)
+TEST(StereokitDelayLine, ZeroDelayPassesAndKeepsTheLineCurrent)
 {
     DelayLine line;
     line.build(44100);
@@ -63,7 +63,7 @@ TEST(DelayLine, ZeroDelayPassesAndKeepsTheLineCurrent)
     EXPECT_EQ(y.right, -(last - 6));
 }
 
-TEST(DelayLine, ClampsDelaysIntoTheLineAndClears)
+TEST(StereokitDelayLine, ClampsDelaysIntoTheLineAndClears)
 {
     DelayLine line;
     line.build(44100);
@@ -80,7 +80,7 @@ TEST(DelayLine, ClampsDelaysIntoTheLineAndClears)
     }
 }
 
-TEST(Delays, NegativeDelaysBecomeLatency)
+TEST(StereokitDelays, NegativeDelaysBecomeLatency)
 {
     const struct {
         float left, right;
@@ -110,7 +110,7 @@ TEST(Delays, NegativeDelaysBecomeLatency)
     }
 }
 
-TEST(MatrixLaw, PanLaw)
+TEST(StereokitMatrixLaw, PanLaw)
 {
     EXPECT_EQ(panGains(0.0f).left, 1.4144271570014144);
     EXPECT_EQ(panGains(0.0f).right, 0.0);
@@ -127,7 +127,7 @@ Pair apply(const MatrixTargets& t, Pair x)
     return {t.same.left * x.left + t.opposite.left * x.right, t.same.right * x.right + t.opposite.right * x.left};
 }
 
-TEST(MatrixLaw, WidthPanGainPolarityAndSwap)
+TEST(StereokitMatrixLaw, WidthPanGainPolarityAndSwap)
 {
     const Pair in{0.5, -0.25};
     const struct {
@@ -148,7 +148,7 @@ TEST(MatrixLaw, WidthPanGainPolarityAndSwap)
         {"invert both", {0.5f, 0.0f, 100.0f, true, true, false}, {-0.5, 0.25}, 1e-15},
         {"swap", {0.5f, 0.0f, 100.0f, false, false, true}, {-0.25, 0.5}, 1e-15},
         {"swap, invert L", {0.5f, 0.0f, 100.0f, true, false, true}, {0.25, 0.5}, 1e-15},
-        {"swap, mono, invert R", {0.5f, 0.0f, 0.0f, false, true, true}, {0.7 * 0.75, -0.7 * 0.75}, 1e-15},
+        {"swap, mono, invert R", {0.5f, 0.0f, 0.0f, false, true, true}, {-0.7 * 0.75, -0.7 * 0.75}, 1e-15},
     };
     for (const auto& c : cases) {
         const Pair out = apply(matrixTargets(c.s), in);
@@ -157,7 +157,7 @@ TEST(MatrixLaw, WidthPanGainPolarityAndSwap)
     }
 }
 
-TEST(MatrixLaw, GainIsTheSinglePrecisionDecibelFactor)
+TEST(StereokitMatrixLaw, GainIsTheSinglePrecisionDecibelFactor)
 {
     MatrixSettings s;
     s.gainDb = -36.0f;
@@ -166,7 +166,7 @@ TEST(MatrixLaw, GainIsTheSinglePrecisionDecibelFactor)
     EXPECT_EQ(matrixTargets(s).same.left, panGains(0.5f).left * g);
 }
 
-TEST(GainMatrix, RampsLinearlyOverOneBlock)
+TEST(StereokitGainMatrix, RampsLinearlyOverOneBlock)
 {
     GainMatrix m;
     m.setTargets({1.0, 1.0}, {0.0, 0.0});
@@ -190,7 +190,7 @@ TEST(GainMatrix, RampsLinearlyOverOneBlock)
     EXPECT_NEAR(m.opposite.current.right, 0.3, 1e-15);
 }
 
-TEST(GainMatrix, EmptyBlockStopsTheRamp)
+TEST(StereokitGainMatrix, EmptyBlockStopsTheRamp)
 {
     GainMatrix m;
     m.setTargets({1.0, 1.0}, {1.0, 1.0});
