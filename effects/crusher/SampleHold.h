@@ -28,6 +28,13 @@ public:
         phase &= ~std::int32_t{1};
     }
 
+    // phase = (phase + 1) mod period; the division runs only when it wraps.
+    void advance()
+    {
+        if (++phase >= period)
+            phase %= period;
+    }
+
     void reset()
     {
         previous = Pair{};
@@ -38,16 +45,17 @@ public:
     {
         if (phase == 0)
             held = previous;
-        phase = (phase + 1) % period;
+        advance();
         if (phase == 0)
             held = {(previous.left + q.left) * 0.5, (previous.right + q.right) * 0.5};
-        phase = (phase + 1) % period;
+        advance();
         previous = q;
         return held;
     }
 
     Pair held;
     Pair previous;
+    // Position within the period, in half samples.
     std::int32_t phase = 0;
     std::int32_t period = 2;
 };
