@@ -1,0 +1,11 @@
+#include "effects/crusher/Plugin.h"
+#include "kiv/vst3/Entry.h"
+
+namespace {
+constexpr kiv::PluginInfo info{"twCrusher", "twCrusher", 0xb493fa02};
+}
+
+extern "C" KIV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    return kiv::vst3::getPluginFactory<Crusher::Plugin, info>();
+}

@@ -1,0 +1,11 @@
+#include "effects/stereokit/Plugin.h"
+#include "kiv/vst3/Entry.h"
+
+namespace {
+constexpr kiv::PluginInfo info{"twStereokit", "twStereokit", 0xb493fa0b};
+}
+
+extern "C" KIV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    return kiv::vst3::getPluginFactory<Stereokit::Plugin, info>();
+}
