@@ -141,14 +141,17 @@ public:
     PreparedBlock& operator=(const PreparedBlock&) = delete;
 
     const clap_process* get() const { return &process; }
-    // Whether the plug-in wrote to the guard buffer that every channel-pointer
-    // array points at beyond its channel count: a read past channel_count.
+    // Whether the plug-in wrote to the guard buffer. Every channel-pointer
+    // array points at it beyond its channel count, and both port arrays go on
+    // beyond their counts with stereo ports over it: a plug-in that reads past
+    // channel_count or a port count finds usable memory, and the test sees it.
     bool guardTouched() const;
 
     static constexpr float guardValue = 1234.5f;
 
 private:
     std::vector<float> guard;
+    std::vector<float*> guardPointers;
     std::vector<std::vector<float*>> pointers;
     std::vector<clap_audio_buffer> inputBuffers;
     std::vector<clap_audio_buffer> outputBuffers;
