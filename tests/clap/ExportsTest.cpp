@@ -35,6 +35,9 @@ class Exports : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Exports, OnlyTheEntryPoints)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads ELF dynamic symbols";
+#endif
     const std::set<std::string> allowed{"clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit"};
     const std::set<std::string> symbols = exportedSymbols(GetParam());
     EXPECT_TRUE(symbols.count("clap_entry"));

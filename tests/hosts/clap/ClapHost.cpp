@@ -3,11 +3,32 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include "kiv/clap/GainAdjustmentMetering.h"
 
 namespace kivtest {
+
+namespace {
+
+#ifdef _WIN32
+void* loadLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
+void* findSymbol(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void unloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+#else
+void* loadLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
+void unloadLibrary(void* library) { dlclose(library); }
+#endif
+
+} // namespace
 
 ClapHost::ClapHost(HostOptions options) : options(options)
 {
@@ -34,19 +55,29 @@ ClapHost::~ClapHost()
     if (entry_ != nullptr)
         entry_->deinit();
     if (library != nullptr)
-        dlclose(library);
+        unloadLibrary(library);
 }
 
 bool ClapHost::load(const std::string& path)
 {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (entry_ != nullptr)
+        return false;
+    library = loadLibrary(path);
     if (library == nullptr)
         return false;
-    entry_ = static_cast<const clap_plugin_entry*>(dlsym(library, "clap_entry"));
-    if (entry_ == nullptr || !entry_->init(path.c_str())) {
-        entry_ = nullptr;
+    const auto* entry = static_cast<const clap_plugin_entry*>(findSymbol(library, "clap_entry"));
+    if (entry == nullptr || !entry->init(path.c_str()))
         return false;
-    }
+    entry_ = entry;
+    factory_ = static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    return factory_ != nullptr;
+}
+
+bool ClapHost::attach(const clap_plugin_entry& entry)
+{
+    if (entry_ != nullptr || !entry.init(""))
+        return false;
+    entry_ = &entry;
     factory_ = static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
     return factory_ != nullptr;
 }
@@ -85,12 +116,22 @@ bool ClapHost::activate(double sampleRate, bool start)
     if (!plugin_->activate(plugin_, sampleRate, 1, 4096))
         return false;
     active = true;
-    if (start) {
-        if (!plugin_->start_processing(plugin_))
-            return false;
-        processing = true;
-    }
-    return true;
+    return !start || startProcessing();
+}
+
+bool ClapHost::startProcessing()
+{
+    if (plugin_ == nullptr || !active || processing)
+        return false;
+    processing = plugin_->start_processing(plugin_);
+    return processing;
+}
+
+void ClapHost::stopProcessing()
+{
+    if (plugin_ != nullptr && processing)
+        plugin_->stop_processing(plugin_);
+    processing = false;
 }
 
 void ClapHost::deactivate()

@@ -1,6 +1,6 @@
 #pragma once
-// The project's CLAP test host. A ClapHost loads a built plug-in library with
-// dlopen, reads its `clap_entry` and drives one instance through the C ABI
+// The project's CLAP test host. A ClapHost loads a built plug-in library (dlopen,
+// LoadLibrary on Windows), reads its `clap_entry` and drives one instance through the C ABI
 // exactly as a host does:
 //
 //   kivtest::ClapHost host;
@@ -174,6 +174,8 @@ public:
 
     // Library: dlopen, clap_entry, entry.init(path), get_factory("clap.plugin-factory").
     bool load(const std::string& path);
+    // The same for an entry compiled into the test itself (no library).
+    bool attach(const clap_plugin_entry& entry);
     const clap_plugin_entry* entry() const { return entry_; }
     const clap_plugin_factory* factory() const { return factory_; }
     const clap_plugin_descriptor* descriptor() const;
@@ -184,6 +186,9 @@ public:
     const clap_plugin* plugin() const { return plugin_; }
     // activate, then start_processing when `start`.
     bool activate(double sampleRate = 48000.0, bool start = true);
+    // start_processing / stop_processing while active.
+    bool startProcessing();
+    void stopProcessing();
     // stop_processing (when started), then deactivate.
     void deactivate();
     void destroy();
