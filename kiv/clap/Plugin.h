@@ -136,6 +136,7 @@ private:
     }
     // Audio thread, during the effect's process.
     Transport getTransport() override { return transport; }
+    // Any thread: CLAP hosts learn of gestures through their own events only.
     void touchParameter(std::uint32_t) override {}
     // Main thread.
     void markDirty() override

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,13 @@ std::set<std::string> exportedSymbols(const std::string& path)
     return symbols;
 }
 
-class Exports : public ::testing::TestWithParam<const char*> {};
+class Exports : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Exports, OnlyTheEntryPoints)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads ELF dynamic symbols";
+#endif
     const std::set<std::string> allowed{"clap_entry", "GetPluginFactory", "ModuleEntry", "ModuleExit"};
     const std::set<std::string> symbols = exportedSymbols(GetParam());
     EXPECT_TRUE(symbols.count("clap_entry"));
@@ -42,8 +46,26 @@ TEST_P(Exports, OnlyTheEntryPoints)
         EXPECT_TRUE(allowed.count(s)) << "exported: " << s;
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, Exports, ::testing::Values(testEffectPath, meteredPath, multiBusPath),
-                         [](const auto& info) { return std::to_string(info.index); });
+// The test libraries and every deliverable.
+std::vector<std::string> libraries()
+{
+    std::vector<std::string> paths{testEffectPath, meteredPath, multiBusPath};
+    std::istringstream deliverables(KIV_DELIVERABLE_PATHS);
+    for (std::string path; std::getline(deliverables, path, '|');)
+        if (!path.empty())
+            paths.push_back(path);
+    return paths;
+}
+
+std::string fileStem(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    return file.substr(0, file.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, Exports, ::testing::ValuesIn(libraries()),
+                         [](const auto& info) { return fileStem(info.param); });
 
 } // namespace
 } // namespace kivtest

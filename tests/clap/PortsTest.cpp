@@ -86,7 +86,9 @@ TEST_F(MultiBus, FewerOutputsThanDeclaredGiveAnError)
 {
     for (std::size_t count : {0, 1, 2}) {
         Audio in = stereoPorts(1, 16, 0.5f), out = stereoPorts(count, 16, 7.0f);
-        EXPECT_EQ(host.processBlock(in, out, {}, nullptr, 16).status, CLAP_PROCESS_ERROR) << count;
+        const ProcessResult r = host.processBlock(in, out, {}, nullptr, 16);
+        EXPECT_EQ(r.status, CLAP_PROCESS_ERROR) << count;
+        EXPECT_FALSE(r.guardTouched) << count;
         for (const Port& port : out)
             for (const auto& channel : port.channels)
                 EXPECT_EQ(channel, std::vector<float>(16, 7.0f));

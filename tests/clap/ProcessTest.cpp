@@ -305,6 +305,13 @@ TEST_F(ProcessTest, MissingListsAndProcessStructure)
     EXPECT_EQ(host.plugin()->process(host.plugin(), &p), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(out[0].channels[0][0], 0.5f);
     EXPECT_EQ(host.plugin()->process(host.plugin(), nullptr), CLAP_PROCESS_ERROR);
+    // Port arrays that are null whatever their counts say.
+    clap_process noInputs = *block.get();
+    noInputs.audio_inputs = nullptr;
+    clap_process noOutputs = *block.get();
+    noOutputs.audio_outputs = nullptr;
+    for (const clap_process* q : {&noInputs, &noOutputs})
+        EXPECT_EQ(host.plugin()->process(host.plugin(), q), CLAP_PROCESS_ERROR);
     EXPECT_EQ(host.processBlock(0).status, CLAP_PROCESS_CONTINUE);
 }
 

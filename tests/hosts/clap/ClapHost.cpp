@@ -38,15 +38,25 @@ ClapHost::~ClapHost()
 
 bool ClapHost::load(const std::string& path)
 {
+    if (entry_ != nullptr)
+        return false;
     std::string error;
     library = testhost::openLibrary(path, error);
     if (library == nullptr)
         return false;
-    entry_ = static_cast<const clap_plugin_entry*>(testhost::findSymbol(library, "clap_entry"));
-    if (entry_ == nullptr || !entry_->init(path.c_str())) {
-        entry_ = nullptr;
+    const auto* entry = static_cast<const clap_plugin_entry*>(testhost::findSymbol(library, "clap_entry"));
+    if (entry == nullptr || !entry->init(path.c_str()))
         return false;
-    }
+    entry_ = entry;
+    factory_ = static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    return factory_ != nullptr;
+}
+
+bool ClapHost::attach(const clap_plugin_entry& entry)
+{
+    if (entry_ != nullptr || !entry.init(""))
+        return false;
+    entry_ = &entry;
     factory_ = static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
     return factory_ != nullptr;
 }
@@ -85,12 +95,22 @@ bool ClapHost::activate(double sampleRate, bool start)
     if (!plugin_->activate(plugin_, sampleRate, 1, 4096))
         return false;
     active = true;
-    if (start) {
-        if (!plugin_->start_processing(plugin_))
-            return false;
-        processing = true;
-    }
-    return true;
+    return !start || startProcessing();
+}
+
+bool ClapHost::startProcessing()
+{
+    if (plugin_ == nullptr || !active || processing)
+        return false;
+    processing = plugin_->start_processing(plugin_);
+    return processing;
+}
+
+void ClapHost::stopProcessing()
+{
+    if (plugin_ != nullptr && processing)
+        plugin_->stop_processing(plugin_);
+    processing = false;
 }
 
 void ClapHost::deactivate()

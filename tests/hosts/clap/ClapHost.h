@@ -1,7 +1,7 @@
 #pragma once
-// The project's CLAP test host. A ClapHost loads a built plug-in library with
-// dlopen (LoadLibrary on Windows), reads its `clap_entry` and drives one
-// instance through the C ABI exactly as a host does:
+// The project's CLAP test host. A ClapHost loads a built plug-in library (dlopen,
+// LoadLibrary on Windows), reads its `clap_entry` and drives one instance through the C ABI
+// exactly as a host does:
 //
 //   kivtest::ClapHost host;
 //   ASSERT_TRUE(host.load(path));         // dlopen, clap_entry.init, get_factory
@@ -141,14 +141,17 @@ public:
     PreparedBlock& operator=(const PreparedBlock&) = delete;
 
     const clap_process* get() const { return &process; }
-    // Whether the plug-in wrote to the guard buffer that every channel-pointer
-    // array points at beyond its channel count: a read past channel_count.
+    // Whether the plug-in wrote to the guard buffer. Every channel-pointer
+    // array points at it beyond its channel count, and both port arrays go on
+    // beyond their counts with stereo ports over it: a plug-in that reads past
+    // channel_count or a port count finds usable memory, and the test sees it.
     bool guardTouched() const;
 
     static constexpr float guardValue = 1234.5f;
 
 private:
     std::vector<float> guard;
+    std::vector<float*> guardPointers;
     std::vector<std::vector<float*>> pointers;
     std::vector<clap_audio_buffer> inputBuffers;
     std::vector<clap_audio_buffer> outputBuffers;
@@ -171,6 +174,8 @@ public:
 
     // Library: dlopen, clap_entry, entry.init(path), get_factory("clap.plugin-factory").
     bool load(const std::string& path);
+    // The same for an entry compiled into the test itself (no library).
+    bool attach(const clap_plugin_entry& entry);
     const clap_plugin_entry* entry() const { return entry_; }
     const clap_plugin_factory* factory() const { return factory_; }
     const clap_plugin_descriptor* descriptor() const;
@@ -181,6 +186,9 @@ public:
     const clap_plugin* plugin() const { return plugin_; }
     // activate, then start_processing when `start`.
     bool activate(double sampleRate = 48000.0, bool start = true);
+    // start_processing / stop_processing while active.
+    bool startProcessing();
+    void stopProcessing();
     // stop_processing (when started), then deactivate.
     void deactivate();
     void destroy();

@@ -175,20 +175,27 @@ clap_event_transport makeTransport(std::uint32_t flags, double tempo, double bea
 
 PreparedBlock::PreparedBlock(Audio& inputs, Audio& outputs, const EventList& events, OutputEvents& out,
                              const clap_event_transport* transport, std::uint32_t frames)
-    : guard(std::max<std::size_t>(frames, 1), guardValue), pointers(inputs.size() + outputs.size())
+    : guard(std::max<std::size_t>(frames, 1), guardValue),
+      guardPointers(4, guard.data()),
+      pointers(inputs.size() + outputs.size())
 {
     std::size_t next = 0;
     for (Port& port : inputs)
         inputBuffers.push_back(wrap(port, pointers[next++], guard.data()));
     for (Port& port : outputs)
         outputBuffers.push_back(wrap(port, pointers[next++], guard.data()));
+    clap_audio_buffer guardPort{};
+    guardPort.data32 = guardPointers.data();
+    guardPort.channel_count = 2;
     process.steady_time = -1;
     process.frames_count = frames;
     process.transport = transport;
-    process.audio_inputs = inputBuffers.empty() ? nullptr : inputBuffers.data();
-    process.audio_outputs = outputBuffers.empty() ? nullptr : outputBuffers.data();
     process.audio_inputs_count = static_cast<std::uint32_t>(inputBuffers.size());
     process.audio_outputs_count = static_cast<std::uint32_t>(outputBuffers.size());
+    inputBuffers.insert(inputBuffers.end(), 3, guardPort);
+    outputBuffers.insert(outputBuffers.end(), 3, guardPort);
+    process.audio_inputs = inputBuffers.data();
+    process.audio_outputs = outputBuffers.data();
     process.in_events = events.clap();
     process.out_events = out.clap();
 }
