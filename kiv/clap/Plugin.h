@@ -74,8 +74,10 @@ public:
             return false;
         processing = false;
         sampleRate = static_cast<std::int32_t>(std::lround(rate));
+        activating = true;
         plugin.setSampleRate(sampleRate);
         plugin.reset();
+        activating = false;
         const std::uint32_t current = latency.load(std::memory_order_relaxed);
         if (hostLatency != nullptr && hostLatency->changed != nullptr &&
             current != reportedLatency.load(std::memory_order_relaxed)) {
@@ -111,6 +113,9 @@ public:
     std::atomic<std::uint32_t> latency{0};
     // True from creation until the first activate; read by updateParameter.
     std::atomic<bool> processing{true};
+    // While activate runs the effect: a latency set then is announced by that
+    // same activate, so it needs no restart.
+    std::atomic<bool> activating{false};
     const std::uint32_t chunkId;
     clap_plugin clapPlugin{};
 
@@ -122,7 +127,7 @@ private:
         if (samples == latency.load(std::memory_order_relaxed))
             return;
         latency.store(samples, std::memory_order_relaxed);
-        if (samples != reportedLatency.load(std::memory_order_relaxed) && host != nullptr &&
+        if (samples != reportedLatency.load(std::memory_order_relaxed) && !activating && host != nullptr &&
             host->request_restart != nullptr)
             host->request_restart(host);
     }

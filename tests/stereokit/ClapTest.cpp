@@ -167,6 +167,7 @@ TEST(StereokitClap, NewSampleRateRecomputesDelaysAndLatency)
     s.rate = 96000.0;
     EXPECT_EQ(s.host.latency(), 9600u) << "announced in the activate that changed the rate";
     EXPECT_EQ(s.host.calls.latencyChanged, 2);
+    EXPECT_EQ(s.host.calls.requestRestart, 1) << "no second restart for what activate announces itself";
 
     Audio in = stereoPorts(1, 20000), out = stereoPorts(1, 20000);
     in[0].channels[0][0] = in[0].channels[1][0] = 1.0f;
