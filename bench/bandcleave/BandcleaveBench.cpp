@@ -8,22 +8,15 @@
 #include <vector>
 
 #include "effects/bandcleave/Plugin.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
-
-struct QuietHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
 
 // range(0): filter order index (0 = 2nd, 1 = 4th); range(1): 1 = three bands
 void crossoverBlock(benchmark::State& state)
 {
     constexpr std::uint32_t frames = 256;
-    QuietHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin plugin(host);
     plugin.filterOrder.store(static_cast<float>(state.range(0)));
     plugin.splitFreq2.store(std::log2(state.range(1) ? 3000.0f : 22000.0f));

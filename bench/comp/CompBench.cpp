@@ -8,23 +8,16 @@
 #include <benchmark/benchmark.h>
 
 #include "effects/comp/Plugin.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
-
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
 
 constexpr std::uint32_t blockFrames = 512;
 
 // Argument: the Limiter Attack list index (0 off, 1 "0 ms" ... 5 "8 ms").
 void processBlock(benchmark::State& state)
 {
-    NullHost host;
+    kivtest::EffectHost host;
     Comp::Plugin effect{host};
     effect.setSampleRate(48000);
     effect.reset();
@@ -57,7 +50,7 @@ BENCHMARK(processBlock)->DenseRange(0, 5);
 // The 64-bit path converts each sample to single precision and back.
 void processBlockDouble(benchmark::State& state)
 {
-    NullHost host;
+    kivtest::EffectHost host;
     Comp::Plugin effect{host};
     effect.setSampleRate(48000);
     effect.reset();

@@ -10,16 +10,9 @@
 #include "effects/modfilter/Plugin.h"
 #include "kiv/State.h"
 #include "kiv/dsp/Random.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
-
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
 
 // Both units of one type, resonant, swept by a stereo sine LFO.
 void processFrames(benchmark::State& state)
@@ -28,7 +21,7 @@ void processFrames(benchmark::State& state)
     const auto type = static_cast<float>(state.range(1));
     constexpr std::uint32_t block = 512;
 
-    NullHost host;
+    kivtest::EffectHost host;
     ModFilter::Plugin plugin(host);
     plugin.setSampleRate(rate);
     plugin.reset();

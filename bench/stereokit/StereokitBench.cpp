@@ -7,22 +7,15 @@
 
 #include "effects/stereokit/Plugin.h"
 #include "kiv/State.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
-
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
 
 template <class Sample>
 void runBlocks(benchmark::State& state, float delayL, float delayR, bool rampEveryBlock)
 {
     const auto frames = static_cast<std::uint32_t>(state.range(0));
-    NullHost host;
+    kivtest::EffectHost host;
     Stereokit::Plugin effect(host);
     effect.setSampleRate(48000);
     effect.reset();

@@ -15,24 +15,12 @@
 
 #include "effects/bandcleave/Plugin.h"
 #include "kiv/EffectTraits.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
 
 static_assert(kiv::Effect<Bandcleave::Plugin>);
 static_assert(kiv::outputBusCount<Bandcleave::Plugin> == 3 && kiv::inputBusCount<Bandcleave::Plugin> == 1);
-
-struct CountingHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override { ++calls; }
-    void updateParameter(const kiv::Parameter&) override { ++calls; }
-    kiv::Transport getTransport() override
-    {
-        ++calls;
-        return {};
-    }
-    void touchParameter(std::uint32_t) override { ++calls; }
-    void markDirty() override { ++calls; }
-    int calls = 0;
-};
 
 // One input and three output buses of two channels, as the adapters pass them.
 template <class Sample>
@@ -68,7 +56,7 @@ void prepare(Bandcleave::Plugin& p, std::int32_t rate)
 
 TEST(BandcleavePlugin, ParameterTable)
 {
-    CountingHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin p(host);
     struct Row {
         std::uint32_t id;
@@ -127,7 +115,7 @@ TEST(BandcleavePlugin, BandCountFollowsTheStoredSecondSplit)
         {22000.0f, -6.0f, false}, {1000.0f, 10.0f, true},
     };
     for (const Case& c : cases) {
-        CountingHost host;
+        kivtest::EffectHost host;
         Bandcleave::Plugin p(host);
         prepare(p, 48000);
         p.splitFreq2.store(std::log2(c.shownHz));
@@ -139,7 +127,7 @@ TEST(BandcleavePlugin, BandCountFollowsTheStoredSecondSplit)
 
 TEST(BandcleavePlugin, FilterOrderSelectsFourthOrder)
 {
-    CountingHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin p(host);
     prepare(p, 48000);
     EXPECT_FALSE(p.dsp().isOrder4());
@@ -150,13 +138,13 @@ TEST(BandcleavePlugin, FilterOrderSelectsFourthOrder)
     p.parameterChanged(2);
     EXPECT_FALSE(p.dsp().isOrder4());
     p.parameterChanged(7); // unknown ids are ignored
-    EXPECT_EQ(host.calls, 0);
+    EXPECT_EQ(host.requests() + host.transportReads, 0u);
 }
 
 // Modulating a split by one octave sounds like storing the split an octave up.
 TEST(BandcleavePlugin, ModulationMovesTheSplits)
 {
-    CountingHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin modulated(host), stored(host);
     for (Bandcleave::Plugin* p : {&modulated, &stored}) {
         p->filterOrder.store(1.0f);
@@ -181,7 +169,7 @@ TEST(BandcleavePlugin, ModulationMovesTheSplits)
 TEST(BandcleavePlugin, TwoBandModeWritesZerosToTheHighOutput)
 {
     for (const float order : {0.0f, 1.0f}) {
-        CountingHost host;
+        kivtest::EffectHost host;
         Bandcleave::Plugin p(host);
         p.filterOrder.store(order);
         prepare(p, 44100);
@@ -199,7 +187,7 @@ TEST(BandcleavePlugin, TwoBandModeWritesZerosToTheHighOutput)
 
 TEST(BandcleavePlugin, FloatAndDoubleBlocksAgreeUpToRounding)
 {
-    CountingHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin narrow(host), wide(host);
     for (Bandcleave::Plugin* p : {&narrow, &wide}) {
         p->splitFreq2.store(std::log2(4000.0f));
@@ -219,7 +207,7 @@ TEST(BandcleavePlugin, FloatAndDoubleBlocksAgreeUpToRounding)
 
 TEST(BandcleavePlugin, MissingChannelsAndBadRatesLeaveEverythingAlone)
 {
-    CountingHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin p(host), reference(host);
     prepare(p, 48000);
     prepare(reference, 48000);
@@ -246,7 +234,7 @@ TEST(BandcleavePlugin, MissingChannelsAndBadRatesLeaveEverythingAlone)
 // instead of subnormal numbers, and the caller's MXCSR is restored afterwards.
 TEST(BandcleavePlugin, TailsFlushToZeroInsideTheBlockOnly)
 {
-    CountingHost host;
+    kivtest::EffectHost host;
     Bandcleave::Plugin p(host);
     prepare(p, 48000);
     Buses<double> b(1 << 15);
@@ -271,7 +259,7 @@ TEST(BandcleavePlugin, HighSplitsStayFiniteAtLowRates)
     for (const std::int32_t rate : {22050, 44100})
         for (const float order : {0.0f, 1.0f})
             for (const float split2 : {22000.0f, 21800.0f, 12000.0f}) {
-                CountingHost host;
+                kivtest::EffectHost host;
                 Bandcleave::Plugin p(host);
                 p.filterOrder.store(order);
                 p.splitFreq1.store(std::log2(22000.0f));

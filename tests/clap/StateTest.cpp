@@ -10,17 +10,10 @@
 #include "kiv/State.h"
 #include "tests/core/MemoryStreams.h"
 #include "tests/testeffect/TestEffect.h"
+#include "tests/support/EffectHost.h"
 
 namespace kivtest {
 namespace {
-
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
 
 class StateTest : public TestEffectHost {
 protected:
@@ -50,7 +43,7 @@ TEST_F(StateTest, BytesAreTheCoreWritersChunk)
     const auto saved = host.saveState();
     ASSERT_TRUE(saved);
 
-    NullHost nullHost;
+    kivtest::EffectHost nullHost;
     TestEffect::Plugin effect(nullHost);
     effect.gain.store(-6.0f);
     effect.cutoff.store(std::log2(440.0f));

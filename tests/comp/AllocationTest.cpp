@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/comp/Plugin.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
 std::atomic<bool> counting{false};
@@ -29,18 +30,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
-
 TEST(CompAllocation, AudioThreadWorkNeverAllocates)
 {
     for (const std::int32_t rate : {44100, 96000, 48000}) {
-        NullHost host;
+        kivtest::EffectHost host;
         Comp::Plugin effect{host};
         effect.setSampleRate(rate);
         effect.reset();

@@ -12,17 +12,9 @@
 
 #include "effects/comp/Plugin.h"
 #include "kiv/EffectTraits.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
-
-struct RecordingHost final : kiv::IHost {
-    void setLatency(std::uint32_t samples) override { latencies.push_back(samples); }
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-    std::vector<std::uint32_t> latencies;
-};
 
 // The effect as an adapter drives it: created, rate set, reset, every
 // parameter pending and dispatched by the first block.
@@ -67,7 +59,7 @@ protected:
         return out.str();
     }
 
-    RecordingHost host;
+    kivtest::EffectHost host;
     Comp::Plugin effect{host};
 };
 

@@ -10,16 +10,9 @@
 #include "kiv/EffectTraits.h"
 #include "kiv/PluginBase.h"
 #include "kiv/State.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
-
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override {}
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-};
 
 const char* const modes[] = {"Low", "Mid", "High", "Band"};
 
@@ -47,7 +40,7 @@ static_assert(!kiv::OffersGainReduction<RecordingEffect>);
 
 class HandOver : public ::testing::Test {
 protected:
-    NullHost host;
+    kivtest::EffectHost host;
     RecordingEffect effect{host};
 };
 

@@ -7,18 +7,9 @@
 
 #include "effects/crusher/Plugin.h"
 #include "kiv/State.h"
+#include "tests/support/EffectHost.h"
 
 namespace CrusherTest {
-
-struct NullHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override { ++latencyCalls; }
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-
-    int latencyCalls = 0;
-};
 
 struct Stereo {
     std::vector<double> left;
@@ -85,7 +76,7 @@ public:
         return out;
     }
 
-    NullHost host;
+    kivtest::EffectHost host;
     Crusher::Plugin effect{host};
 };
 

@@ -28,7 +28,7 @@ std::string text(const kiv::Parameter& p, float shown)
 
 TEST(CrusherPlugin, ParameterTable)
 {
-    NullHost host;
+    kivtest::EffectHost host;
     Plugin p(host);
     ASSERT_EQ(p.params.size(), 2u);
     const kiv::Parameter& reso = *p.params[0];
@@ -55,7 +55,7 @@ TEST(CrusherPlugin, ParameterTable)
 
 TEST(CrusherPlugin, ResolutionTextIsOffWhereTheQuantiserIsBypassed)
 {
-    NullHost host;
+    kivtest::EffectHost host;
     Plugin p(host);
     const struct {
         float shown;
@@ -89,7 +89,7 @@ TEST(CrusherPlugin, DefaultsDelayByOneFrame)
 TEST(CrusherPlugin, FirstBlockBeforeHandOverIsAlreadyRight)
 {
     for (unsigned char fill : {0x00, 0xa5, 0xff}) {
-        NullHost host;
+        kivtest::EffectHost host;
         alignas(Plugin) unsigned char storage[sizeof(Plugin)];
         std::memset(storage, fill, sizeof storage);
         Plugin* p = new (storage) Plugin(host);
@@ -99,7 +99,7 @@ TEST(CrusherPlugin, FirstBlockBeforeHandOverIsAlreadyRight)
         processBlock<double>(*p, l.data(), r.data(), ol.data(), orr.data(), 4);
         EXPECT_EQ(ol, (std::vector<double>{0.0, 0.1, 0.2, 0.3})) << int(fill);
         EXPECT_EQ(orr, (std::vector<double>{0.0, -0.1, -0.2, -0.3})) << int(fill);
-        EXPECT_EQ(host.latencyCalls, 0);
+        EXPECT_TRUE(host.latencies.empty());
         p->~Plugin();
     }
 }

@@ -216,7 +216,7 @@ TEST(ModFilterControl, ReadsOnlyTheTransport)
     f.run(l, r, outL, outR);
     f.run(l, r, outL, outR);
     EXPECT_EQ(f.host.transportReads, 2);
-    EXPECT_EQ(f.host.calls, 0);
+    EXPECT_EQ(f.host.requests(), 0u);
 }
 
 } // namespace

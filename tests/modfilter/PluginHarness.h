@@ -7,24 +7,11 @@
 
 #include "effects/modfilter/Plugin.h"
 #include "kiv/State.h"
+#include "tests/support/EffectHost.h"
 
 namespace modfiltertest {
 
-struct StubHost final : kiv::IHost {
-    void setLatency(std::uint32_t) override { ++calls; }
-    void updateParameter(const kiv::Parameter&) override { ++calls; }
-    kiv::Transport getTransport() override
-    {
-        ++transportReads;
-        return transport;
-    }
-    void touchParameter(std::uint32_t) override { ++calls; }
-    void markDirty() override { ++calls; }
-
-    kiv::Transport transport;
-    int calls = 0; // anything but getTransport
-    int transportReads = 0;
-};
+using StubHost = kivtest::EffectHost;
 
 // A plug-in prepared as the adapters do: rate, reset, then the first block's
 // dispatch of every id.

@@ -7,18 +7,9 @@
 
 #include "effects/stereokit/Plugin.h"
 #include "kiv/State.h"
+#include "tests/support/EffectHost.h"
 
 namespace StereokitTest {
-
-struct RecordingHost final : kiv::IHost {
-    void setLatency(std::uint32_t samples) override { latencies.push_back(samples); }
-    void updateParameter(const kiv::Parameter&) override {}
-    kiv::Transport getTransport() override { return {}; }
-    void touchParameter(std::uint32_t) override {}
-    void markDirty() override {}
-
-    std::vector<std::uint32_t> latencies;
-};
 
 struct Stereo {
     std::vector<double> left;
@@ -85,7 +76,7 @@ public:
     // Lets the matrix reach its targets, so later blocks run at steady gains.
     void settle(std::size_t frames = 64) { run(constant(frames, 0.0, 0.0)); }
 
-    RecordingHost host;
+    kivtest::EffectHost host;
     Stereokit::Plugin effect{host};
 };
 

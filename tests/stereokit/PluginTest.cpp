@@ -17,7 +17,7 @@ using Stereokit::Plugin;
 
 TEST(StereokitPlugin, ParameterTable)
 {
-    RecordingHost host;
+    kivtest::EffectHost host;
     Plugin p(host);
     const struct {
         std::uint32_t id;
@@ -308,7 +308,7 @@ TEST(StereokitPlugin, ProcessesInPlace)
 // block, before any hand-over, must not read anything undefined.
 TEST(StereokitPlugin, FirstBlockBeforeHandOverIsSilentAndUndelayed)
 {
-    RecordingHost host;
+    kivtest::EffectHost host;
     alignas(Plugin) unsigned char storage[sizeof(Plugin)];
     std::memset(storage, 0xa5, sizeof storage);
     Plugin* p = new (storage) Plugin(host);
