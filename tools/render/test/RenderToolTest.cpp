@@ -65,7 +65,7 @@ Wav testSignal(int channels)
     return wav;
 }
 
-struct Run {
+struct ToolRun {
     int exitCode;
     std::string err;
 };
@@ -81,18 +81,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Run render(const std::string& args)
+    ToolRun render(const std::string& args)
     {
         const fs::path errFile = dir / "stderr.txt";
-        const std::string command = std::string("'") + KIV_RENDER_TOOL + "' " + args + " > /dev/null 2> '" +
-                                    errFile.string() + "'";
+        const std::string command = quoted(KIV_RENDER_TOOL) + " " + args + " > /dev/null 2> " + quoted(errFile.string());
         const int status = std::system(command.c_str());
         std::ifstream in(errFile);
         std::stringstream err;
         err << in.rdbuf();
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
     }
-    std::string path(const char* name) const { return "'" + (dir / name).string() + "'"; }
+    std::string path(const char* name) const { return quoted((dir / name).string()); }
+    static std::string quoted(const std::string& text)
+    {
+        std::string q = "'";
+        q.append(text).append("'");
+        return q;
+    }
 
     fs::path dir;
 };
@@ -104,7 +109,7 @@ TEST_F(RenderTool, RendersThroughTheClapEntryAndReportsTheLoopCpuTime)
     const Wav in = testSignal(2);
     writeWav(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
-    const Run run = render(std::string("-p Gain=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " + path("out.wav"));
+    const ToolRun run = render(std::string("-p Gain=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " + path("out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.err, m, cpuLine)) << run.err;
@@ -124,7 +129,7 @@ TEST_F(RenderTool, BlockSizeTailAndParameterIdsGiveTheSameSignalLonger)
 {
     writeWav(dir / "in.wav", testSignal(2), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     ASSERT_EQ(render(std::string("--param gain=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " + path("a.wav")).exitCode, 0);
-    const Run run = render(std::string("-b 100 -t 0.01 -p 0=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " +
+    const ToolRun run = render(std::string("-b 100 -t 0.01 -p 0=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " +
                            path("b.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -141,7 +146,7 @@ TEST_F(RenderTool, ListEntriesAreReadByTheirNames)
 {
     const Wav in = testSignal(1);
     writeWav(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const Run run = render(std::string("-p Gain=-20 -p Bypass=On -p Probe=pass ") + KIV_TEST_EFFECT_CLAP + " " +
+    const ToolRun run = render(std::string("-p Gain=-20 -p Bypass=On -p Probe=pass ") + KIV_TEST_EFFECT_CLAP + " " +
                            path("in.wav") + " " + path("out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -158,7 +163,7 @@ TEST_F(RenderTool, WritesTwoChannelsForEveryOutputBus)
 {
     const Wav in = testSignal(2);
     writeWav(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const Run run = render(std::string(KIV_MULTIBUS_CLAP) + " " + path("in.wav") + " " + path("out.wav"));
+    const ToolRun run = render(std::string(KIV_MULTIBUS_CLAP) + " " + path("in.wav") + " " + path("out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const Wav out = readWav(dir / "out.wav");
@@ -174,7 +179,7 @@ TEST_F(RenderTool, RefusesWhatItCannotDo)
     writeWav(dir / "in.wav", testSignal(2), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const std::string files = std::string(KIV_TEST_EFFECT_CLAP) + " " + path("in.wav") + " " + path("out.wav");
 
-    Run run = render("-p NoSuchParam=1 " + files);
+    ToolRun run = render("-p NoSuchParam=1 " + files);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("no parameter NoSuchParam"), std::string::npos) << run.err;
 
