@@ -1,0 +1,142 @@
+#include "kiv/vst3/ParameterText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "kiv/Text.h"
+
+namespace kiv::vst3 {
+
+using Steinberg::Vst::TChar;
+
+namespace {
+// Texts cross in a 64-byte buffer: 63 characters and the terminator.
+constexpr std::size_t textBuffer = 64;
+
+float clampUnit(float x)
+{
+    x = std::min(x, 1.0f);
+    return x >= 0.0f ? x : 0.0f; // NaN reads as 0 too
+}
+} // namespace
+
+std::optional<float> storedFromNormalized(const Parameter& p, double normalized) noexcept
+{
+    if (!std::isfinite(normalized))
+        return std::nullopt;
+    float v = (p.max - p.min) * static_cast<float>(normalized) + p.min;
+    v = std::min(p.max, v);
+    if (v < p.min)
+        v = p.min;
+    return v;
+}
+
+double normalizedFromStored(const Parameter& p, float stored) noexcept
+{
+    return static_cast<double>((stored - p.min) / (p.max - p.min));
+}
+
+double plainFromNormalized(const Parameter& p, double normalized)
+{
+    const float x = clampUnit(static_cast<float>(normalized));
+    return static_cast<double>(p.toExternal(x * (p.max - p.min) + p.min));
+}
+
+double normalizedFromPlain(const Parameter& p, double plain)
+{
+    return normalizedFromStored(p, p.fromExternal(static_cast<float>(plain)));
+}
+
+void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text)
+{
+    const float x = clampUnit(static_cast<float>(normalized));
+    const float shown = p.toExternal(x * (p.max - p.min) + p.min);
+
+    char buffer[textBuffer] = {};
+    span_streambuf<char> sink(buffer, sizeof buffer);
+    std::ostream out(&sink);
+    p.format(out, shown);
+    out.put('\0');
+
+    std::size_t i = 0;
+    for (; i < textBuffer - 1 && buffer[i] != '\0'; ++i)
+        text[i] = static_cast<unsigned char>(buffer[i]);
+    text[i] = 0;
+}
+
+bool parseNormalized(const Parameter& p, const TChar* text, double& normalized)
+{
+    if (text == nullptr)
+        return false;
+    char buffer[textBuffer];
+    std::size_t length = 0;
+    for (; length < textBuffer - 1 && text[length] != 0; ++length)
+        buffer[length] = static_cast<char>(text[length] & 0xff);
+    buffer[length] = '\0';
+
+    const float shown = parseFloat(buffer, length);
+    if (std::isnan(shown))
+        return false;
+    const double result = normalizedFromStored(p, p.fromExternal(shown));
+    if (!std::isfinite(result))
+        return false;
+    normalized = result;
+    return true;
+}
+
+void widen(const char* text, TChar* out, std::size_t capacity) noexcept
+{
+    if (capacity == 0)
+        return;
+    std::size_t i = 0;
+    if (text != nullptr)
+        for (; i < capacity - 1 && text[i] != '\0'; ++i)
+            out[i] = static_cast<unsigned char>(text[i]);
+    std::fill(out + i, out + capacity, TChar(0));
+}
+
+std::size_t toUtf8(const TChar* text, char* out, std::size_t capacity) noexcept
+{
+    if (capacity == 0)
+        return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; text != nullptr && text[i] != 0; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xd800 && c <= 0xdbff && text[i + 1] >= 0xdc00 && text[i + 1] <= 0xdfff) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (text[i + 1] - 0xdc00);
+            ++i;
+        } else if (c >= 0xd800 && c <= 0xdfff) {
+            c = 0xfffd;
+        }
+        char bytes[4];
+        std::size_t count;
+        if (c < 0x80) {
+            bytes[0] = static_cast<char>(c);
+            count = 1;
+        } else if (c < 0x800) {
+            bytes[0] = static_cast<char>(0xc0 | (c >> 6));
+            bytes[1] = static_cast<char>(0x80 | (c & 0x3f));
+            count = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = static_cast<char>(0xe0 | (c >> 12));
+            bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            bytes[2] = static_cast<char>(0x80 | (c & 0x3f));
+            count = 3;
+        } else {
+            bytes[0] = static_cast<char>(0xf0 | (c >> 18));
+            bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            bytes[3] = static_cast<char>(0x80 | (c & 0x3f));
+            count = 4;
+        }
+        if (n + count >= capacity)
+            break;
+        std::copy(bytes, bytes + count, out + n);
+        n += count;
+    }
+    out[n] = '\0';
+    return n;
+}
+
+} // namespace kiv::vst3
