@@ -112,14 +112,16 @@ std::optional<double> ClapInstance::parseValue(const ParamInfo& param, std::stri
 {
     if (!paramsExt)
         return std::nullopt;
-    const std::string copy(text);
-    double value = 0.0;
-    if (paramsExt->text_to_value(instance, param.id, copy.c_str(), &value))
-        return value;
+    // A step's own text first: list entries such as "8 ms" or "4" would
+    // otherwise read as indices.
     if (param.stepped)
         for (double step = std::ceil(param.min); step <= param.max; step += 1.0)
             if (equalNoCase(trimmed(valueText(param, step)), trimmed(text)))
                 return step;
+    const std::string copy(text);
+    double value = 0.0;
+    if (paramsExt->text_to_value(instance, param.id, copy.c_str(), &value))
+        return value;
     return std::nullopt;
 }
 

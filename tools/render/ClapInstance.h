@@ -46,8 +46,8 @@ public:
 
     // A parameter given by its numeric id or by its name (case-insensitive).
     const ParamInfo* findParam(std::string_view idOrName) const;
-    // The plug-in's own reading of typed text; for a stepped parameter also
-    // the text that value_to_text shows for one of its steps ("Off", "Sine").
+    // For a stepped parameter, the step whose shown text this is ("Off",
+    // "8 ms"); otherwise the plug-in's own reading of typed text.
     std::optional<double> parseValue(const ParamInfo& param, std::string_view text) const;
     std::string valueText(const ParamInfo& param, double value) const;
     double value(const ParamInfo& param) const;

@@ -12,7 +12,7 @@ const char* const usage =
     "and prints the CPU time of the processing loop as dsp_cpu_s=<seconds>.\n"
     "  -p, --param ID|NAME=VALUE  set a parameter before the first block; VALUE is\n"
     "                             read as the plug-in reads typed text (a number in\n"
-    "                             shown units; list entries also by their name)\n"
+    "                             shown units; list entries by their name)\n"
     "  -b, --block FRAMES         frames per block (default 512)\n"
     "  -t, --tail SECONDS         append this much silence to the input (default 0)\n"
     "      --tempo BPM            tempo of the playing transport (default 120)\n"
