@@ -19,6 +19,7 @@
 
 #include "kiv/AudioBus.h"
 #include "kiv/PluginBase.h"
+#include "kiv/PluginInfo.h"
 
 namespace TestEffect {
 
@@ -145,5 +146,11 @@ public:
         Plugin::process(inputs, outputs, frames);
     }
 };
+
+// Names and ids of the test plug-in libraries (kivTestEffect, kivMetered,
+// kivMultiBus), shared by each library's entry units and by the tests.
+inline constexpr kiv::PluginInfo info{"kivTestEffect", "kivTestEffect", 0x6b697601};
+inline constexpr kiv::PluginInfo meteredInfo{"kivMetered", "com.trellwick.kivMetered", 0x6b697602};
+inline constexpr kiv::PluginInfo multiBusInfo{"kivMultiBus", "kivMultiBus", 0x6b697603};
 
 } // namespace TestEffect

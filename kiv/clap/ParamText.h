@@ -1,0 +1,28 @@
+#pragma once
+// What the params extension tells a host about one parameter. CLAP exchanges
+// stored values and stored ranges (a logarithmic parameter's value is the
+// base-2 logarithm of its shown value); nothing is normalised.
+
+#include <cstdint>
+
+#include <clap/ext/params.h>
+
+#include "kiv/Parameter.h"
+
+namespace kiv::clap {
+
+// Id, flags (stepped for stepped and list kinds; automatable and modulatable
+// together), the parameter object as cookie, name, stored range, and the
+// minimum as default (parameters keep no default of their own).
+void describe(const Parameter& parameter, clap_param_info& info);
+
+// format(toExternal(value)), a space, the unit and a NUL, cut to fit `size`
+// (the NUL always ends it; a size of 0 receives nothing).
+void valueToText(const Parameter& parameter, double value, char* display, std::uint32_t size);
+
+// The stored value of the number at the start of `text` (a unit after it is
+// ignored), not clamped. False when the text holds no number or the stored
+// value is not finite (a logarithmic parameter given 0 or less).
+bool textToValue(const Parameter& parameter, const char* text, double& value);
+
+} // namespace kiv::clap

@@ -1,0 +1,148 @@
+#pragma once
+// kiv::clap::Plugin<T>: one CLAP instance of the effect T. It owns the effect,
+// the clap_plugin structure the host holds, and what it keeps of the host: its
+// extensions, the block's transport, the sample rate and the latency.
+//
+// The lifecycle is here; block processing and events are in Process.h, the C
+// callbacks in Callbacks.h and the extensions in Extensions.h.
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+#include <clap/ext/latency.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/host.h>
+#include <clap/plugin.h>
+#include <clap/process.h>
+
+#include "kiv/EffectTraits.h"
+#include "kiv/IHost.h"
+#include "kiv/Noncopymovable.h"
+#include "kiv/ParameterIndex.h"
+#include "kiv/State.h"
+#include "kiv/Transport.h"
+
+namespace kiv::clap {
+
+// The sample rates activate accepts; anything else (NaN, infinities, 0) is refused.
+inline constexpr double lowestSampleRate = 1.0;
+inline constexpr double highestSampleRate = 768000.0;
+
+template <class T>
+class Plugin : public noncopymovable, private IHost {
+    static_assert(Effect<T>, "a CLAP plug-in needs an effect class derived from kiv::PluginBase with "
+                             "setSampleRate, reset, parameterChanged and 32/64-bit process");
+
+public:
+    // The host's functions are not called here: init looks up its extensions.
+    Plugin(const clap_host* host, const clap_plugin_descriptor* descriptor, std::uint32_t chunkId)
+        : plugin(static_cast<IHost&>(*this)), host(host), chunkId(chunkId)
+    {
+        clapPlugin.desc = descriptor;
+        clapPlugin.plugin_data = this;
+    }
+    ~Plugin() override = default;
+
+    // The adapter behind a host's plug-in pointer, or nullptr for a pointer we never made.
+    static Plugin* from(const clap_plugin* p)
+    {
+        return p != nullptr ? static_cast<Plugin*>(p->plugin_data) : nullptr;
+    }
+
+    // Looks up the host's state, latency and params extensions, indexes the
+    // parameters and posts every one, so the first block dispatches and
+    // reports them all.
+    void init()
+    {
+        if (host != nullptr && host->get_extension != nullptr) {
+            hostState = static_cast<const clap_host_state*>(host->get_extension(host, CLAP_EXT_STATE));
+            hostLatency = static_cast<const clap_host_latency*>(host->get_extension(host, CLAP_EXT_LATENCY));
+            hostParams = static_cast<const clap_host_params*>(host->get_extension(host, CLAP_EXT_PARAMS));
+        }
+        paramIndex = ParameterIndex(plugin.params);
+        postAllParameters(plugin);
+    }
+
+    // False, changing nothing, for a rate outside [1 Hz, 768 kHz]. Otherwise the
+    // effect gets the rate rounded (halves away from zero) and a reset, and a
+    // latency set since the last activate is announced.
+    bool activate(double rate)
+    {
+        if (!(rate >= lowestSampleRate && rate <= highestSampleRate))
+            return false;
+        processing = false;
+        sampleRate = static_cast<std::int32_t>(std::lround(rate));
+        plugin.setSampleRate(sampleRate);
+        plugin.reset();
+        const std::uint32_t current = latency.load(std::memory_order_relaxed);
+        if (hostLatency != nullptr && hostLatency->changed != nullptr &&
+            current != reportedLatency.load(std::memory_order_relaxed)) {
+            reportedLatency.store(current, std::memory_order_relaxed);
+            hostLatency->changed(host);
+        }
+        return true;
+    }
+
+    void deactivate() { processing = false; }
+    void startProcessing()
+    {
+        processing = true;
+        plugin.reset();
+    }
+    void stopProcessing() { processing = false; }
+    void reset() { plugin.reset(); }
+
+    clap_process_status process(const clap_process& block);
+    void handleEvents(const clap_input_events* in, const clap_output_events* out);
+
+    T plugin;
+    ParameterIndex paramIndex;
+    const clap_host* host;
+    const clap_host_latency* hostLatency = nullptr;
+    const clap_host_params* hostParams = nullptr;
+    const clap_host_state* hostState = nullptr;
+    Transport transport{};
+    std::int32_t sampleRate = 0;
+    // Written by the effect on the audio thread, read by activate on the main
+    // thread while inactive: whole 32-bit accesses.
+    std::atomic<std::uint32_t> reportedLatency{0};
+    std::atomic<std::uint32_t> latency{0};
+    // True from creation until the first activate; read by updateParameter.
+    std::atomic<bool> processing{true};
+    const std::uint32_t chunkId;
+    clap_plugin clapPlugin{};
+
+private:
+    // Any thread (the effect calls it from parameterChanged on the audio
+    // thread): the host restarts us and activate announces the new value.
+    void setLatency(std::uint32_t samples) override
+    {
+        if (samples == latency.load(std::memory_order_relaxed))
+            return;
+        latency.store(samples, std::memory_order_relaxed);
+        if (samples != reportedLatency.load(std::memory_order_relaxed) && host != nullptr &&
+            host->request_restart != nullptr)
+            host->request_restart(host);
+    }
+    // The value itself reaches the host as an output event of the next process
+    // or flush (the effect has posted its id); outside processing ask for a flush.
+    void updateParameter(const Parameter&) override
+    {
+        if (!processing.load(std::memory_order_relaxed) && hostParams != nullptr &&
+            hostParams->request_flush != nullptr)
+            hostParams->request_flush(host);
+    }
+    // Audio thread, during the effect's process.
+    Transport getTransport() override { return transport; }
+    void touchParameter(std::uint32_t) override {}
+    // Main thread.
+    void markDirty() override
+    {
+        if (hostState != nullptr && hostState->mark_dirty != nullptr)
+            hostState->mark_dirty(host);
+    }
+};
+
+} // namespace kiv::clap
