@@ -89,11 +89,36 @@ void widen(const char* text, TChar* out, std::size_t capacity) noexcept
 {
     if (capacity == 0)
         return;
-    std::size_t i = 0;
-    if (text != nullptr)
-        for (; i < capacity - 1 && text[i] != '\0'; ++i)
-            out[i] = static_cast<unsigned char>(text[i]);
-    std::fill(out + i, out + capacity, TChar(0));
+    std::size_t n = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (s != nullptr && *s != 0) {
+        char32_t c = *s;
+        std::size_t length = 1;
+        if (c >= 0xc2 && c <= 0xf4) {
+            const std::size_t need = c < 0xe0 ? 2 : (c < 0xf0 ? 3 : 4);
+            char32_t v = c & (0x7fu >> need);
+            std::size_t k = 1;
+            for (; k < need && (s[k] & 0xc0) == 0x80; ++k)
+                v = (v << 6) | (s[k] & 0x3f);
+            const bool valid = k == need && (need != 3 || (v >= 0x800 && (v < 0xd800 || v > 0xdfff))) &&
+                (need != 4 || (v >= 0x10000 && v <= 0x10ffff));
+            if (valid) {
+                c = v;
+                length = need;
+            }
+        }
+        const std::size_t units = c > 0xffff ? 2 : 1;
+        if (n + units > capacity - 1)
+            break;
+        if (units == 2) {
+            out[n++] = static_cast<TChar>(0xd800 + ((c - 0x10000) >> 10));
+            out[n++] = static_cast<TChar>(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else {
+            out[n++] = static_cast<TChar>(c);
+        }
+        s += length;
+    }
+    std::fill(out + n, out + capacity, TChar(0));
 }
 
 std::size_t toUtf8(const TChar* text, char* out, std::size_t capacity) noexcept

@@ -39,8 +39,10 @@ void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::Str
 // number or its value is not finite (a logarithmic parameter given 0 or less).
 bool parseNormalized(const Parameter& p, const Steinberg::Vst::TChar* text, double& normalized);
 
-// Widens ASCII text character by character into a host string of `capacity`
-// characters: at most capacity - 1 characters, the rest of the field zero.
+// Converts zero-terminated UTF-8 (names, units) into a host string of
+// `capacity` UTF-16 units: at most capacity - 1 units, the rest of the field
+// zero; a character that would not fit whole is left out. A byte that starts
+// no valid sequence is taken as ISO 8859-1, so ASCII widens unchanged.
 void widen(const char* text, Steinberg::Vst::TChar* out, std::size_t capacity) noexcept;
 
 // Converts zero-terminated UTF-16 text to zero-terminated UTF-8 in `out`

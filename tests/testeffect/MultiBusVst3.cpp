@@ -1,12 +1,8 @@
-// VST3 entry of the test-only plug-in kivMultiBus.
+// VST3 entry of the test plug-in library kivMultiBus.
 #include "kiv/vst3/Entry.h"
 #include "tests/testeffect/TestEffect.h"
 
-namespace {
-constexpr kiv::PluginInfo info{"kivMultiBus", "kiv.multibus", 0x6b697603};
-}
-
 extern "C" KIV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-    return kiv::vst3::getPluginFactory<TestEffect::MultiBusPlugin, info>();
+    return kiv::vst3::getPluginFactory<TestEffect::MultiBusPlugin, TestEffect::multiBusInfo>();
 }

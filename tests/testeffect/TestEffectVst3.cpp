@@ -1,12 +1,8 @@
-// VST3 entry of the test-only plug-in kivTestEffect.
+// VST3 entry of the test plug-in library kivTestEffect.
 #include "kiv/vst3/Entry.h"
 #include "tests/testeffect/TestEffect.h"
 
-namespace {
-constexpr kiv::PluginInfo info{"kivTestEffect", "kiv.testeffect", 0x6b697601};
-}
-
 extern "C" KIV_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-    return kiv::vst3::getPluginFactory<TestEffect::Plugin, info>();
+    return kiv::vst3::getPluginFactory<TestEffect::Plugin, TestEffect::info>();
 }

@@ -6,6 +6,7 @@
 
 #include "kiv/vst3/ClassId.h"
 #include "tests/hosts/vst3/Vst3Host.h"
+#include "tests/testeffect/TestEffect.h"
 #include "tests/vst3/Paths.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(ClassId, NoTwoDeliverablesShareOne)
 
 TEST(ClassId, TheBundleRegistersItsClassId)
 {
-    const ClassId expected = classId({"kivTestEffect", "", 0x6b697601});
+    const ClassId expected = classId(TestEffect::info);
     for (int load = 0; load < 2; ++load) {
         vst3host::Module module(paths::testEffect);
         const Steinberg::PClassInfo info = module.classInfo();

@@ -1,0 +1,71 @@
+#pragma once
+// twBandcleave: a Linkwitz-Riley crossover from one stereo input to three
+// stereo outputs (low, mid, high). "Split Freq 2" at the top of its range
+// selects two bands: the upper band goes to the mid output and the high output
+// carries zeros. No latency, no tail.
+
+#include <array>
+#include <cstdint>
+
+#include "effects/bandcleave/Crossover.h"
+#include "kiv/AudioBus.h"
+#include "kiv/PluginBase.h"
+#include "kiv/dsp/FlushToZero.h"
+
+namespace Bandcleave {
+
+inline const char* const orderNames[] = {"2", "4"};
+
+class Plugin : public kiv::PluginBase {
+public:
+    static constexpr std::array<const char*, 1> inputBusNames{"Main In"};
+    static constexpr std::array<const char*, 3> outputBusNames{"Low Out", "Mid Out", "High Out"};
+
+    explicit Plugin(kiv::IHost& host);
+
+    // Main thread. A rate of 0 or below is ignored.
+    void setSampleRate(std::int32_t rate);
+    void reset();
+    // Audio thread, between blocks.
+    void parameterChanged(std::uint32_t id);
+
+    // Audio thread. Reads channels 0 and 1 of input bus 0 and writes channels
+    // 0 and 1 of output buses 0, 1 and 2 for every frame; buses without two
+    // channels leave everything untouched.
+    template <class Sample>
+    void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
+    {
+        if (!inputs || !outputs || !hasStereo(inputs[0]))
+            return;
+        for (std::size_t bus = 0; bus < outputBusNames.size(); ++bus)
+            if (!hasStereo(outputs[bus]))
+                return;
+        Sample* const out[3][2] = {{outputs[0].channels[0], outputs[0].channels[1]},
+                                   {outputs[1].channels[0], outputs[1].channels[1]},
+                                   {outputs[2].channels[0], outputs[2].channels[1]}};
+        const kiv::ScopedFlushToZero flushToZero;
+        crossover.process(inputs[0].channels[0], inputs[0].channels[1], out, frames);
+    }
+
+    const Crossover& dsp() const { return crossover; }
+
+    //                           id  name            unit  min     max       initial  decimals
+    kiv::ParameterEnum filterOrder{2, "Filter Order",       orderNames, 2,            0};
+    kiv::ParameterLog splitFreq1{  0, "Split Freq 1", "Hz", 20.0f, 22000.0f, 300.0f,   1};
+    kiv::ParameterLog splitFreq2{  1, "Split Freq 2", "Hz", 20.0f, 22000.0f, 22000.0f, 1};
+
+private:
+    template <class Sample>
+    static bool hasStereo(const kiv::AudioBus<Sample>& bus)
+    {
+        return bus.channels && bus.channelCount >= 2 && bus.channels[0] && bus.channels[1];
+    }
+
+    void updateSplit1();
+    void updateSplit2();
+
+    Crossover crossover;
+    double samplePeriod = 1.0 / 44100.0;
+};
+
+} // namespace Bandcleave

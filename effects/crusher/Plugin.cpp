@@ -1,0 +1,42 @@
+#include "effects/crusher/Plugin.h"
+
+#include <cmath>
+
+#include "kiv/EffectTraits.h"
+
+namespace Crusher {
+
+static_assert(kiv::Effect<Plugin>);
+
+Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
+{
+    params = {&resolution, &decimate};
+    parameterChanged(resolution.id);
+    parameterChanged(decimate.id);
+}
+
+void Plugin::setSampleRate(std::int32_t rate)
+{
+    if (rate < 1)
+        return; // meaningless; keep the current rate
+    sampleRate = static_cast<double>(rate);
+    updateHoldPeriod();
+}
+
+void Plugin::reset() { sampleHold.reset(); }
+
+void Plugin::parameterChanged(std::uint32_t id)
+{
+    if (id == resolution.id)
+        quantiser.setBits(resolution.modulated());
+    else if (id == decimate.id)
+        updateHoldPeriod();
+}
+
+void Plugin::updateHoldPeriod()
+{
+    const double frequency = std::exp2(decimate.modulated()); // single precision, widened
+    sampleHold.setPeriod(SampleHold::periodFor(sampleRate, frequency));
+}
+
+} // namespace Crusher

@@ -1,0 +1,59 @@
+#pragma once
+// Bit crusher: amplitude quantisation to a (fractional) number of bits, then
+// sample-and-hold decimation at a rate set in Hz. No filter, no noise.
+
+#include <cstdint>
+
+#include "effects/crusher/Quantiser.h"
+#include "effects/crusher/ResoParameter.h"
+#include "effects/crusher/SampleHold.h"
+#include "kiv/AudioBus.h"
+#include "kiv/PluginBase.h"
+#include "kiv/dsp/FlushToZero.h"
+
+namespace Crusher {
+
+class Plugin : public kiv::PluginBase {
+public:
+    explicit Plugin(kiv::IHost& host);
+
+    // Main thread: the hold period follows the rate.
+    void setSampleRate(std::int32_t rate);
+    // Starts a new hold period with a zero previous frame.
+    void reset();
+    // Audio thread, between blocks.
+    void parameterChanged(std::uint32_t id);
+
+    template <class Sample>
+    void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
+    {
+        const kiv::ScopedFlushToZero ftz;
+        const Sample* inL = inputs[0].channels[0];
+        const Sample* inR = inputs[0].channels[1];
+        Sample* outL = outputs[0].channels[0];
+        Sample* outR = outputs[0].channels[1];
+        SampleHold hold = sampleHold; // kept in registers for the block
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const Pair q = quantiser.process(Pair{static_cast<double>(inL[i]), static_cast<double>(inR[i])});
+            const Pair y = hold.process(q);
+            outL[i] = static_cast<Sample>(y.left);
+            outR[i] = static_cast<Sample>(y.right);
+        }
+        sampleHold = hold;
+    }
+
+    //                          id  name          unit    min     max       default   decimals
+    ResoParameter resolution{    0, "Resolution", "bits", 1.0f,   17.0f,    17.0f,    1};
+    kiv::ParameterLog decimate{  1, "Decimate",   "Hz",   100.0f, 40000.0f, 40000.0f, 1};
+
+    // Derived members start from the parameters' defaults, so a block that
+    // runs before the first hand-over is already right.
+    Quantiser quantiser;
+    SampleHold sampleHold;
+    double sampleRate = 44100.0;
+
+private:
+    void updateHoldPeriod();
+};
+
+} // namespace Crusher

@@ -1,0 +1,150 @@
+#include "effects/modfilter/Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kiv/dsp/FastMath.h"
+
+namespace ModFilter {
+
+namespace {
+
+constexpr double piF = 3.1415927410125732; // pi as a float, used in double
+
+// Below 1000 Hz the comb line and the cutoff floor lose their meaning; above
+// 768 kHz the comb lines would grow without bound.
+constexpr std::int32_t minRate = 1000;
+constexpr std::int32_t maxRate = 768000;
+
+} // namespace
+
+Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
+{
+    params = {&filterType1, &filterType2, &filterRouting, &filterBalance, &filterCutoff, &filterOffset,
+              &filterQ,     &filterMod,   &ampMod,        &lfoRate,       &lfoPhase,     &lfoSync,
+              &lfoWave,     &lfoStereo,   &panLaw,        &mix,           &output};
+}
+
+// Targets in log2 of the cutoff coefficient: log2(fc) + log2(pi/internalRate),
+// unit 1 the offset below the cutoff, unit 2 the offset above it.
+void Plugin::updateCutoffTargets()
+{
+    const float hz = std::exp2(filterCutoff.modulated());
+    const double l = static_cast<double>(kiv::fastLog2(hz)) + cutoffScale;
+    const double o = static_cast<double>(filterOffset.modulated() * 0.083333336f);
+    unit1.cutoffTarget = {l - o, l - o};
+    unit2.cutoffTarget = {l + o, l + o};
+}
+
+// A division locks the LFO to the beat (the next block with a tempo sets its
+// increment); "Off" runs it at "LFO Rate".
+void Plugin::updateLfoRate()
+{
+    const long division = lfoSync.index();
+    if (division != 0) {
+        lfo.followBeat(divisionCyclesPerBeat(division));
+    } else {
+        const float hz = std::exp2(lfoRate.modulated());
+        lfo.runFree(static_cast<double>(hz) / sampleRate);
+    }
+}
+
+// The mix scales the wet sum (split between the units by the balance); the
+// dry path makes up the rest of the output gain.
+void Plugin::updateGains()
+{
+    const double b = filterBalance.fraction();
+    const double mx = mix.fraction();
+    const double og = static_cast<double>(kiv::dbToGain(output.modulated()));
+    const double h = mx * og;
+    unit1.wetGain = (1.0 - b) * h;
+    unit2.wetGain = b * h;
+    dryGain = {og - h, og - h};
+}
+
+void Plugin::parameterChanged(std::uint32_t id)
+{
+    switch (id) {
+    case 0:
+    case 1: {
+        MultiFilter& unit = id == 0 ? unit1 : unit2;
+        unit.type = static_cast<std::int32_t>((id == 0 ? filterType1 : filterType2).index());
+        // The allpass feedback takes its sign from the type.
+        if (unit.type == AP4Plus || unit.type == AP4Minus)
+            unit.setResonance(filterQ.fraction());
+        break;
+    }
+    case 2:
+        routing = static_cast<std::int32_t>(filterRouting.index());
+        break;
+    case 3:
+    case 15:
+    case 16:
+        updateGains();
+        break;
+    case 4:
+    case 5:
+        updateCutoffTargets();
+        break;
+    case 6:
+        unit1.setResonance(filterQ.fraction());
+        unit2.setResonance(filterQ.fraction());
+        break;
+    case 7: {
+        const double depth = filterMod.modulated();
+        filterModDepth = {depth, depth};
+        break;
+    }
+    case 8:
+        amp.setDepth(ampMod.fraction());
+        break;
+    case 9:
+    case 11:
+        updateLfoRate();
+        break;
+    case 10:
+        lfo.phaseOffset = lfoPhase.fraction();
+        break;
+    case 12:
+        lfo.wave = static_cast<std::int32_t>(lfoWave.index());
+        break;
+    case 13:
+        lfo.stereo = lfoStereo.on();
+        break;
+    case 14:
+        amp.setPanLaw(panLaw.modulated());
+        break;
+    default:
+        break;
+    }
+}
+
+void Plugin::setSampleRate(std::int32_t rate)
+{
+    const std::int32_t r = std::clamp(rate, minRate, maxRate);
+    sampleRate = r;
+    oversample = r < 88000;
+    const std::int32_t internal = oversample ? 2 * r : r;
+    internalRate = internal;
+    // With g = pi·fc/internalRate this floors the cutoff near 10 Hz and keeps
+    // the comb delay at most 0.1·internalRate - 3 frames.
+    minCutoff = piF / (internalRate * 0.1 - 2.0);
+    cutoffScale = static_cast<double>(kiv::fastLog2(static_cast<float>(piF / internalRate)));
+    updateCutoffTargets();
+    updateLfoRate();
+    lfo.setSampleRate(sampleRate);
+    const std::uint32_t frames = kiv::nextPow2(static_cast<std::uint32_t>(internal) / 10u);
+    unit1.setCombFrames(frames);
+    unit2.setCombFrames(frames);
+    unit1.clear();
+    unit2.clear();
+}
+
+void Plugin::reset()
+{
+    unit1.clear();
+    unit2.clear();
+    lfo.requestReseed();
+}
+
+} // namespace ModFilter

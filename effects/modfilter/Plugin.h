@@ -1,0 +1,86 @@
+#pragma once
+// twTwinsweep: two multimode filter units in serial, parallel or difference
+// routing, an LFO that lowers their cutoff and the level, an amplitude stage
+// whose pan law turns a stereo LFO into auto-panning, a dry/wet mix and an
+// output gain. No latency, no events; reads the host transport once a block.
+
+#include <cstdint>
+
+#include "effects/modfilter/AmpStage.h"
+#include "effects/modfilter/Lfo.h"
+#include "effects/modfilter/MultiFilter.h"
+#include "effects/modfilter/Names.h"
+#include "effects/modfilter/Pair.h"
+#include "kiv/AudioBus.h"
+#include "kiv/EffectTraits.h"
+#include "kiv/PluginBase.h"
+
+namespace ModFilter {
+
+// The degree sign as UTF-8: both standards pass units to hosts as UTF-8 text.
+inline constexpr const char* degreeSign = "\xC2\xB0";
+
+class Plugin : public kiv::PluginBase {
+public:
+    explicit Plugin(kiv::IHost& host);
+
+    // Main thread. Rates outside 1000..768000 Hz are clamped; below 88000 Hz
+    // the filter units run at twice the rate.
+    void setSampleRate(std::int32_t rate);
+    // Clears the filter units; the next block re-seeds a free-running LFO
+    // from the host's sample position.
+    void reset();
+    // Audio thread, between blocks; never throws. Ids above 16 are ignored.
+    void parameterChanged(std::uint32_t id);
+    // Audio thread. Reads channels 0 and 1 of input and output bus 0, which
+    // may share memory.
+    template <class Sample>
+    void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames);
+    // Block start: the LFO follows the host's tempo and position.
+    void syncTransport(const kiv::Transport& transport) { lfo.sync(transport); }
+
+    //                               id  name             unit        min      max       initial   decimals
+    kiv::ParameterEnum filterType1{   0, "Filter Type 1", filterTypeNames, 12,             0};
+    kiv::ParameterEnum filterType2{   1, "Filter Type 2", filterTypeNames, 12,             0};
+    kiv::ParameterEnum filterRouting{ 2, "Filter Routing", routingNames, 3,                0};
+    kiv::ParameterPercent filterBalance{3, "Filter Balance",                               100.0f};
+    kiv::ParameterLog filterCutoff{   4, "Filter Cutoff", "Hz",       10.0f,   22000.0f, 22000.0f, 1};
+    kiv::ParameterLinear filterOffset{5, "Filter Offset", "st",      -36.0f,   36.0f,    0.0f,     1};
+    kiv::ParameterLinear filterQ{     6, "Filter Q",      "%",        0.0f,    100.0f,   0.0f,     1};
+    kiv::ParameterLinear filterMod{   7, "Filter Mod",    "oct",      0.0f,    8.0f,     0.0f,     2};
+    kiv::ParameterLinear ampMod{      8, "Amp Mod",       "%",        0.0f,    100.0f,   0.0f,     1};
+    kiv::ParameterLog lfoRate{        9, "LFO Rate",      "Hz",       0.02f,   20.0f,    1.0f,     2};
+    kiv::ParameterLinear lfoPhase{   10, "LFO Phase",     degreeSign, 0.0f,    360.0f,   0.0f,     1};
+    kiv::ParameterEnum lfoSync{      11, "LFO Sync",      syncNames, 28,                   0};
+    kiv::ParameterEnum lfoWave{      12, "LFO Wave",      waveNames, 5,                    0};
+    kiv::ParameterSwitch lfoStereo{  13, "LFO Stereo",                                     0.0f};
+    kiv::ParameterLinear panLaw{     14, "Pan Law",       "dB",      -9.0f,   -3.0f,    -6.0f,     1};
+    kiv::ParameterPercent mix{       15, "Mix",                                            100.0f};
+    kiv::ParameterLinear output{     16, "Output",        "dB",      -12.0f,   12.0f,    0.0f,     1};
+
+    MultiFilter unit1;
+    MultiFilter unit2;
+    std::int32_t routing = 0; // 0 serial, 1 parallel, 2 difference
+    double minCutoff = 0.0;   // lowest cutoff coefficient, about 10 Hz
+    Lfo lfo;
+    AmpStage amp;
+    Pair filterModDepth = {}; // octaves
+    Pair dryGain = {};
+    double sampleRate = 44100.0;
+    double internalRate = 44100.0; // the filter units' rate
+    bool oversample = false;
+    double cutoffScale = 0.0; // log2(pi/internalRate)
+
+private:
+    void updateCutoffTargets();
+    void updateLfoRate();
+    void updateGains();
+    Pair runUnits(Pair x, Pair g1, Pair g2, double w1, double w2);
+};
+
+extern template void Plugin::process<float>(const kiv::AudioBus<float>*, kiv::AudioBus<float>*, std::uint32_t);
+extern template void Plugin::process<double>(const kiv::AudioBus<double>*, kiv::AudioBus<double>*, std::uint32_t);
+
+static_assert(kiv::Effect<Plugin>, "ModFilter::Plugin must meet the effect contract");
+
+} // namespace ModFilter

@@ -1,0 +1,60 @@
+#include "effects/stereokit/Plugin.h"
+
+#include "effects/stereokit/Delays.h"
+#include "effects/stereokit/MatrixLaw.h"
+#include "kiv/EffectTraits.h"
+
+namespace Stereokit {
+
+static_assert(kiv::Effect<Plugin>);
+
+Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
+{
+    // Built for the default rate so a block before setSampleRate is safe.
+    delayLine.build(sampleRate);
+    params = {&delayL, &delayR, &link, &invertL, &invertR, &flip, &width, &pan, &gain};
+}
+
+void Plugin::setSampleRate(std::int32_t rate)
+{
+    if (rate < 1)
+        return; // meaningless; keep the current rate
+    sampleRate = static_cast<std::uint32_t>(rate < maxSampleRate ? rate : maxSampleRate);
+    delayLine.build(sampleRate);
+    updateDelays();
+}
+
+void Plugin::reset() { delayLine.clear(); }
+
+void Plugin::parameterChanged(std::uint32_t id)
+{
+    if (id <= link.id)
+        updateDelays();
+    else
+        updateMatrix();
+}
+
+void Plugin::updateDelays()
+{
+    const Delays d = delaysFor(delayL.modulated(), delayR.modulated(), link.on(), sampleRate);
+    const std::int32_t previous = latency;
+    latency = d.latency;
+    if (latency != previous)
+        host->setLatency(static_cast<std::uint32_t>(latency));
+    delayLine.setDelays(d.left, d.right);
+}
+
+void Plugin::updateMatrix()
+{
+    MatrixSettings s;
+    s.panFraction = pan.fraction();
+    s.gainDb = gain.modulated();
+    s.widthPercent = width.modulated();
+    s.invertLeft = invertL.on();
+    s.invertRight = invertR.on();
+    s.swap = flip.on();
+    const MatrixTargets t = matrixTargets(s);
+    gains.setTargets(t.same, t.opposite);
+}
+
+} // namespace Stereokit

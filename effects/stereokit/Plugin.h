@@ -1,0 +1,69 @@
+#pragma once
+// Stereo utility: a delay of -100 to +100 ms per channel, then channel swap,
+// polarity, width, pan and gain as one 2x2 matrix ramped over each block.
+// Negative delays delay the other channel instead and are reported as latency.
+
+#include <cstdint>
+
+#include "effects/stereokit/DelayLine.h"
+#include "effects/stereokit/GainMatrix.h"
+#include "kiv/AudioBus.h"
+#include "kiv/PluginBase.h"
+#include "kiv/dsp/FlushToZero.h"
+
+namespace Stereokit {
+
+class Plugin : public kiv::PluginBase {
+public:
+    explicit Plugin(kiv::IHost& host);
+
+    // Main thread. Rebuilds the line for the new rate and works the delays and
+    // the latency out again from their millisecond settings.
+    void setSampleRate(std::int32_t rate);
+    // Clears the delay line: nothing from before a reset is played after it.
+    void reset();
+    // Audio thread, between blocks: delays move at once, the matrix ramps.
+    void parameterChanged(std::uint32_t id);
+
+    template <class Sample>
+    void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
+    {
+        const kiv::ScopedFlushToZero ftz;
+        gains.beginBlock(frames);
+        const Sample* inL = inputs[0].channels[0];
+        const Sample* inR = inputs[0].channels[1];
+        Sample* outL = outputs[0].channels[0];
+        Sample* outR = outputs[0].channels[1];
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const Pair x = delayLine.process({static_cast<double>(inL[i]), static_cast<double>(inR[i])});
+            const Pair y = gains.process(x);
+            outL[i] = static_cast<Sample>(y.left);
+            outR[i] = static_cast<Sample>(y.right);
+        }
+    }
+
+    // Highest rate the delay line is built for; higher rates are treated as this one.
+    static constexpr std::int32_t maxSampleRate = 1536000;
+
+    //                        id  name          unit   min      max     default decimals
+    kiv::ParameterLinear delayL{0, "Delay L",    "ms", -100.0f, 100.0f, 0.0f,   1};
+    kiv::ParameterLinear delayR{1, "Delay R",    "ms", -100.0f, 100.0f, 0.0f,   1};
+    kiv::ParameterSwitch link{  2, "Delay Link",                         1.0f};
+    kiv::ParameterSwitch invertL{3, "Invert L",                          0.0f};
+    kiv::ParameterSwitch invertR{4, "Invert R",                          0.0f};
+    kiv::ParameterSwitch flip{  5, "Flip L-R",                           0.0f};
+    kiv::ParameterLinear width{ 6, "Width",      "%",   0.0f,   200.0f, 100.0f, 1};
+    kiv::ParameterLinear pan{   7, "Pan",        "%",  -100.0f, 100.0f, 0.0f,   1};
+    kiv::ParameterLinear gain{  8, "Gain",       "dB", -36.0f,  24.0f,  0.0f,   1};
+
+    DelayLine delayLine;
+    std::int32_t latency = 0;       // samples, as last reported
+    std::uint32_t sampleRate = 44100;
+    GainMatrix gains;               // silent until the first dispatch sets its targets
+
+private:
+    void updateDelays();
+    void updateMatrix();
+};
+
+} // namespace Stereokit
