@@ -11,14 +11,15 @@
 #endif
 #include <windows.h>
 
-namespace {
+namespace kiv {
+// Nothing reads it yet; external linkage keeps the store in the built library.
 HINSTANCE moduleHandle = nullptr;
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH)
-        moduleHandle = instance;
+        kiv::moduleHandle = instance;
     return TRUE;
 }
 #else

@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include <dlfcn.h>
-
 #include "kiv/clap/GainAdjustmentMetering.h"
+#include "tests/hosts/SharedLibrary.h"
 
 namespace kivtest {
 
@@ -34,15 +33,16 @@ ClapHost::~ClapHost()
     if (entry_ != nullptr)
         entry_->deinit();
     if (library != nullptr)
-        dlclose(library);
+        testhost::closeLibrary(library);
 }
 
 bool ClapHost::load(const std::string& path)
 {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    library = testhost::openLibrary(path, error);
     if (library == nullptr)
         return false;
-    entry_ = static_cast<const clap_plugin_entry*>(dlsym(library, "clap_entry"));
+    entry_ = static_cast<const clap_plugin_entry*>(testhost::findSymbol(library, "clap_entry"));
     if (entry_ == nullptr || !entry_->init(path.c_str())) {
         entry_ = nullptr;
         return false;

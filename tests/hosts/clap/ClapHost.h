@@ -1,7 +1,7 @@
 #pragma once
 // The project's CLAP test host. A ClapHost loads a built plug-in library with
-// dlopen, reads its `clap_entry` and drives one instance through the C ABI
-// exactly as a host does:
+// dlopen (LoadLibrary on Windows), reads its `clap_entry` and drives one
+// instance through the C ABI exactly as a host does:
 //
 //   kivtest::ClapHost host;
 //   ASSERT_TRUE(host.load(path));         // dlopen, clap_entry.init, get_factory

@@ -130,7 +130,7 @@ std::optional<double> Instance::valueOf(ParamID id, const std::string& text) con
 {
     std::u16string wide = widen(text);
     ParamValue value = -12345.0;
-    if (controller->getParamValueByString(id, wide.data(), value) != kResultOk)
+    if (controller->getParamValueByString(id, reinterpret_cast<TChar*>(wide.data()), value) != kResultOk)
         return std::nullopt;
     return value;
 }

@@ -22,7 +22,7 @@ public:
     Steinberg::tresult PLUGIN_API setString(AttrID id, const Steinberg::Vst::TChar* string) override
     {
         key = id;
-        text = string;
+        text = reinterpret_cast<const char16_t*>(string); // TChar is wchar_t on Windows
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API getString(AttrID id, Steinberg::Vst::TChar* string, Steinberg::uint32 sizeInBytes) override

@@ -1,9 +1,9 @@
 #include "tests/hosts/vst3/Module.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <stdexcept>
+
+#include "tests/hosts/SharedLibrary.h"
 
 namespace vst3host {
 
@@ -14,14 +14,18 @@ std::string libraryOf(const std::string& path)
 {
     const std::filesystem::path p(path);
     if (p.extension() == ".vst3" && std::filesystem::is_directory(p))
+#ifdef _WIN32
+        return (p / "Contents" / "x86_64-win" / (p.stem().string() + ".vst3")).string();
+#else
         return (p / "Contents" / "x86_64-linux" / (p.stem().string() + ".so")).string();
+#endif
     return path;
 }
 
 template <class F>
 F symbol(void* library, const char* name)
 {
-    void* address = dlsym(library, name);
+    void* address = testhost::findSymbol(library, name);
     if (address == nullptr)
         throw std::runtime_error(std::string("missing export ") + name);
     return reinterpret_cast<F>(address);
@@ -31,18 +35,22 @@ F symbol(void* library, const char* name)
 Module::Module(const std::string& path)
 {
     const std::string file = libraryOf(path);
-    library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    library = testhost::openLibrary(file, error);
     if (library == nullptr)
-        throw std::runtime_error("cannot load " + file + ": " + dlerror());
+        throw std::runtime_error("cannot load " + file + ": " + error);
     try {
+#ifndef _WIN32
+        // On Windows the loader's DllMain call takes their place.
         auto entry = symbol<bool (*)(void*)>(library, "ModuleEntry");
         symbol<bool (*)()>(library, "ModuleExit");
         if (!entry(library))
             throw std::runtime_error("ModuleEntry failed");
+#endif
         getFactory = symbol<GetFactoryProc>(library, "GetPluginFactory");
         open();
     } catch (...) {
-        dlclose(library);
+        testhost::closeLibrary(library);
         throw;
     }
 }
@@ -68,9 +76,11 @@ Module::~Module()
     if (pluginFactory != nullptr)
         pluginFactory->release();
     if (library != nullptr) {
-        if (auto exit = reinterpret_cast<bool (*)()>(dlsym(library, "ModuleExit")))
+#ifndef _WIN32
+        if (auto exit = reinterpret_cast<bool (*)()>(testhost::findSymbol(library, "ModuleExit")))
             exit();
-        dlclose(library);
+#endif
+        testhost::closeLibrary(library);
     }
 }
 

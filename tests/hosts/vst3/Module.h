@@ -14,8 +14,9 @@ namespace vst3host {
 
 class Module {
 public:
-    // Loads a bundle (name.vst3, whose library is Contents/x86_64-linux/name.so)
-    // or a library directly. Throws std::runtime_error when it cannot.
+    // Loads a bundle (name.vst3, whose library is Contents/x86_64-linux/name.so,
+    // on Windows Contents/x86_64-win/name.vst3) or a library directly; Windows
+    // has no ModuleEntry and ModuleExit. Throws std::runtime_error when it cannot.
     explicit Module(const std::string& path);
     // A factory compiled into the test itself.
     explicit Module(::GetFactoryProc getFactory);
