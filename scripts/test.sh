@@ -25,8 +25,10 @@ if [ "${KIV_SANITIZERS:-1}" != 0 ]; then
       "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags"
     cmake --build "$dir" --target kiv_core_tests kiv_realtime_tests
-    # Only these two test programs are built: skip the other programs' placeholders.
-    env $options ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -E '_NOT_BUILT$'
+    # Only these two test programs are built: run the tests of their folders alone.
+    for tests in tests/core tests/realtime; do
+      env $options ctest --test-dir "$dir/$tests" --output-on-failure -j "$(nproc)"
+    done
   }
   sanitized_run build-tsan "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" \
     "-fsanitize=thread"
