@@ -1,0 +1,18 @@
+#pragma once
+// The plug-in libraries of this build that the real-time checks run on: every
+// target made by kiv_add_plugin (the deliverables and the test plug-ins).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace realtime {
+
+std::vector<std::string> pluginNames();
+std::string clapPath(const std::string& plugin);
+std::string vst3Path(const std::string& plugin);
+
+// Deterministic noise in [-0.5, 0.5), different on each channel.
+float noise(int channel, std::uint32_t frame);
+
+} // namespace realtime

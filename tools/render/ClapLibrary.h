@@ -1,0 +1,31 @@
+#pragma once
+// A CLAP plug-in library opened at run time: dlopen, clap_entry init and the
+// plug-in factory. Closing it deinitialises the entry and unloads the library.
+
+#include <string>
+
+#include <clap/entry.h>
+#include <clap/plugin-factory.h>
+
+namespace render {
+
+class ClapLibrary {
+public:
+    // Throws std::runtime_error when the file cannot be loaded, exports no
+    // clap_entry, refuses init or offers no plug-in factory.
+    explicit ClapLibrary(const std::string& path);
+    ~ClapLibrary();
+    ClapLibrary(const ClapLibrary&) = delete;
+    ClapLibrary& operator=(const ClapLibrary&) = delete;
+
+    const clap_plugin_factory& factory() const { return *pluginFactory; }
+    // The id of the factory's first descriptor.
+    std::string firstPluginId() const;
+
+private:
+    void* handle = nullptr;
+    const clap_plugin_entry* entry = nullptr;
+    const clap_plugin_factory* pluginFactory = nullptr;
+};
+
+} // namespace render
