@@ -1,63 +1,20 @@
 // The audio thread never allocates: process and flush while active are run
 // with every operator new of the process counted (the plug-in library's calls
 // bind to these replacements too).
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include <gtest/gtest.h>
 
 #include "Plugins.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCount.h"
 
 namespace kivtest {
 namespace {
-
-// Allocations made by `f`.
-template <class F>
-long countAllocations(F&& f)
-{
-    allocations = 0;
-    counting = true;
-    f();
-    counting = false;
-    return allocations.load();
-}
 
 TEST(Allocation, CountingSeesThePlugInsAllocations)
 {
     ClapHost host;
     ASSERT_TRUE(host.load(testEffectPath));
-    EXPECT_GT(countAllocations([&] { ASSERT_TRUE(host.create()); }), 0);
+    EXPECT_GT(allocationsDuring([&] { ASSERT_TRUE(host.create()); }), 0);
 }
 
 TEST(Allocation, NoneInProcessOrFlush)
@@ -89,7 +46,7 @@ TEST(Allocation, NoneInProcessOrFlush)
         OutputEvents first, second, flushed;
         PreparedBlock dispatching(in, out, probeEvent, first, &transport, 256);
         PreparedBlock busy(in, out, events, second, &transport, 256);
-        const long made = countAllocations([&] {
+        const long made = allocationsDuring([&] {
             plugin->process(plugin, dispatching.get());
             plugin->process(plugin, busy.get());
             params->flush(plugin, events.clap(), flushed.clap());

@@ -2,31 +2,13 @@
 // dispatch (every look-ahead setting included) and processing must not
 // allocate once the sample rate is set.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "effects/comp/Plugin.h"
 #include "tests/support/EffectHost.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCount.h"
 
 namespace {
 
@@ -44,8 +26,7 @@ TEST(CompAllocation, AudioThreadWorkNeverAllocates)
         for (const kiv::Parameter* p : effect.params)
             effect.postParameterChange(p->id);
 
-        allocations = 0;
-        counting = true;
+        const long before = kivtest::threadAllocations();
         effect.dispatchPendingChanges(effect);
         for (const float setting : {5.0f, 0.0f, 3.0f, 5.0f, 1.0f, 4.0f}) {
             effect.limiterAttack.store(setting);
@@ -53,8 +34,7 @@ TEST(CompAllocation, AudioThreadWorkNeverAllocates)
             effect.process(&bus, &bus, 512);
         }
         effect.gainReductionDb();
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0) << "rate " << rate;
+        EXPECT_EQ(kivtest::threadAllocations() - before, 0) << "rate " << rate;
     }
 }
 

@@ -1,33 +1,11 @@
-// The audio path allocates nothing: operator new counts while a scope is open.
+// The audio path allocates nothing: every operator new of the test program is counted.
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "PluginHarness.h"
-
-namespace {
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-struct CountAllocations {
-    CountAllocations() { counting = true, allocations = 0; }
-    ~CountAllocations() { counting = false; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCount.h"
 
 namespace {
 
@@ -44,12 +22,13 @@ TEST(ModFilterAllocation, ProcessAndParameterChangesAllocateNothing)
         f.plugin.lfoWave.store(std::fmod(type, 5.0f));
         f.host.transport.playing = true;
         f.host.transport.beatsValid = true;
-        CountAllocations scope;
-        for (std::uint32_t id = 0; id < 17; ++id)
-            f.plugin.parameterChanged(id);
-        f.run(l, r, outL, outR);
-        f.run(dl, dr, doutL, doutR);
-        EXPECT_EQ(allocations, 0) << "type " << type;
+        const long made = kivtest::allocationsDuring([&] {
+            for (std::uint32_t id = 0; id < 17; ++id)
+                f.plugin.parameterChanged(id);
+            f.run(l, r, outL, outR);
+            f.run(dl, dr, doutL, doutR);
+        });
+        EXPECT_EQ(made, 0) << "type " << type;
     }
 }
 

@@ -2,30 +2,11 @@
 // (the plug-in library's calls reach these replacements too).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/vst3/Paths.h"
 #include "tests/vst3/Probe.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/AllocationCount.h"
 
 namespace {
 
@@ -33,13 +14,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using vst3host::Module;
 
-template <class F>
-long allocationsDuring(F f)
-{
-    const long before = allocations.load();
-    f();
-    return allocations.load() - before;
-}
+using kivtest::allocationsDuring;
 
 TEST(Allocation, NoBlockAllocates)
 {
