@@ -10,7 +10,8 @@ packages=(
   dpf-source                 # CLAP headers
 )
 if [ "${KIV_WINDOWS:-1}" != 0 ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
+  # googletest: its sources are built for the Windows test programs.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
 
 missing=()
