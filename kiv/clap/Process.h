@@ -59,14 +59,14 @@ clap_process_status Plugin<T>::process(const clap_process& block)
 {
     handleEvents(block.in_events, block.out_events);
     transport = toTransport(block.transport, sampleRate);
-    if (block.frames_count == 0)
-        return CLAP_PROCESS_CONTINUE; // events only: no audio to touch
-
     std::array<AudioBus<float>, inputBusCount<T>> inputs{};
     std::array<AudioBus<float>, outputBusCount<T>> outputs{};
     if (!wrapBuffers(block.audio_inputs, block.audio_inputs_count, inputs) ||
         !wrapBuffers(block.audio_outputs, block.audio_outputs_count, outputs))
-        return CLAP_PROCESS_ERROR;
+        // An empty block may come without buffers: only its events count then.
+        return block.frames_count == 0 ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
+    // Empty blocks with buffers reach the effect too, whose per-block work
+    // (ramps, renormalisation) runs with 0 frames as in the VST3 adapter.
     plugin.process(static_cast<const AudioBus<float>*>(inputs.data()), outputs.data(), block.frames_count);
     return CLAP_PROCESS_CONTINUE;
 }

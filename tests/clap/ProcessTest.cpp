@@ -293,6 +293,18 @@ TEST_F(ProcessTest, MissingBuffersGiveAnError)
     EXPECT_EQ(host.processBlock(16).status, CLAP_PROCESS_CONTINUE);
 }
 
+TEST_F(ProcessTest, EmptyBlockWithBuffersReachesTheEffect)
+{
+    useProbe(probe::changes);
+    Audio in = stereoPorts(1, 16), out = stereoPorts(1, 16);
+    EventList events;
+    events.paramValue(id::gain, -12.0);
+    EXPECT_EQ(host.processBlock(in, out, events, nullptr, 0u).status, CLAP_PROCESS_CONTINUE);
+    // The effect ran on the empty block: its record of changes is consumed.
+    host.processBlock(16);
+    EXPECT_TRUE(changedIds(host.lastOutputs).empty());
+}
+
 TEST_F(ProcessTest, MissingListsAndProcessStructure)
 {
     Audio in = stereoPorts(1, 8, 0.5f), out = stereoPorts(1, 8);
