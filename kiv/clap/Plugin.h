@@ -22,13 +22,10 @@
 #include "kiv/Noncopymovable.h"
 #include "kiv/ParameterIndex.h"
 #include "kiv/State.h"
+#include "kiv/SampleRate.h"
 #include "kiv/Transport.h"
 
 namespace kiv::clap {
-
-// The sample rates activate accepts; anything else (NaN, infinities, 0) is refused.
-inline constexpr double lowestSampleRate = 1.0;
-inline constexpr double highestSampleRate = 768000.0;
 
 template <class T>
 class Plugin : public noncopymovable, private IHost {
@@ -70,7 +67,7 @@ public:
     // latency set since the last activate is announced.
     bool activate(double rate)
     {
-        if (!(rate >= lowestSampleRate && rate <= highestSampleRate))
+        if (!acceptableSampleRate(rate))
             return false;
         processing = false;
         sampleRate = static_cast<std::int32_t>(std::lround(rate));

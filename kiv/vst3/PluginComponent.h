@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "kiv/SampleRate.h"
 #include "kiv/vst3/ParameterText.h"
 #include "kiv/vst3/Plugin.h"
 #include "kiv/vst3/Streams.h"
@@ -29,10 +30,6 @@ inline tresult checkBus(MediaType type, BusDirection dir, int32 index, std::size
         return kInvalidArgument;
     return kResultOk;
 }
-
-// Hosts may not use sample rates the effects cannot be set up for.
-constexpr double lowestSampleRate = 1.0;
-constexpr double highestSampleRate = 768000.0;
 
 } // namespace detail
 
@@ -179,8 +176,8 @@ tresult PLUGIN_API Plugin<T>::setupProcessing(ProcessSetup& setup)
     if (static_cast<std::uint32_t>(setup.symbolicSampleSize) > 1)
         return kResultFalse;
     const double rate = setup.sampleRate;
-    if (!(rate >= detail::lowestSampleRate && rate <= detail::highestSampleRate))
-        return kResultFalse; // also NaN
+    if (!acceptableSampleRate(rate))
+        return kResultFalse;
     try {
         plugin.setSampleRate(static_cast<std::int32_t>(rate));
         return kResultOk;
