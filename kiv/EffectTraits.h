@@ -12,6 +12,14 @@
 
 namespace kiv {
 
+// What both adapters guarantee to an effect, so that effects do not check it
+// again:
+// - `process` gets every bus the effect declares, each with two non-null
+//   channel pointers; an input and an output channel may share memory;
+// - `frames` may be 0: the effect's per-block work runs, no sample is touched;
+// - `setSampleRate` gets an integer rate from 1 to 768000 Hz
+//   (acceptableSampleRate in kiv/SampleRate.h) and runs before the first
+//   `reset` and the first block; `parameterChanged` may run before it.
 template <class T>
 concept Effect = std::derived_from<T, PluginBase> && std::constructible_from<T, IHost&> &&
     requires(T& effect, std::int32_t rate, std::uint32_t id, std::uint32_t frames,
