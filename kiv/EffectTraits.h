@@ -73,4 +73,16 @@ concept OffersGainReduction = requires(T& effect) {
     { effect.gainReductionDb() } -> std::convertible_to<float>;
 };
 
+// An effect whose output can go on after its input falls silent offers
+// `std::uint32_t tailFrames() const`: for how many frames, from its current
+// settings and sample rate (a delay line's longest delay, a reverb's decay to
+// about -90 dB), or `infiniteTail` while it may ring for ever (a delay with
+// feedback on). It reads only atomics and members the audio thread writes
+// between blocks, so any thread may call it; it never allocates or throws.
+inline constexpr std::uint32_t infiniteTail = 0xffffffffu;
+template <class T>
+concept OffersTail = requires(const T& effect) {
+    { effect.tailFrames() } -> std::convertible_to<std::uint32_t>;
+};
+
 } // namespace kiv
