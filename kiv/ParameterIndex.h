@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,7 +23,7 @@ public:
         for (Parameter* p : params) {
             auto it = lowerBound(p->id);
             if (it != entries.end() && it->first == p->id)
-                throw std::invalid_argument("duplicate parameter id " + std::to_string(p->id));
+                throw std::invalid_argument("duplicate parameter id");
             entries.insert(it, {p->id, p});
         }
     }
