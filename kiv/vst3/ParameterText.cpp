@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <ostream>
 
 #include "kiv/Text.h"
@@ -48,17 +50,53 @@ double normalizedFromPlain(const Parameter& p, double plain)
     return normalizedFromStored(p, p.fromExternal(static_cast<float>(plain)));
 }
 
-void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text)
+namespace {
+// The text of a normalised value, zero-terminated in `buffer`.
+void formatInto(const Parameter& p, double normalized, char (&buffer)[textBuffer])
 {
     const float x = clampUnit(static_cast<float>(normalized));
     const float shown = p.toExternal(x * (p.max - p.min) + p.min);
-
-    char buffer[textBuffer] = {};
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
     span_streambuf<char> sink(buffer, sizeof buffer);
     std::ostream out(&sink);
     p.format(out, shown);
-    out.put('\0');
+    buffer[textBuffer - 1] = '\0';
+}
 
+// Texts a parameter shows that reading them as numbers would not bring back:
+// the names of a list ("Off", and names such as "2 ms" or "1/16" whose leading
+// number is not their index) and the texts at the two ends of any range (a
+// kind may show "<off>" there). Finds the normalised value whose text is
+// exactly `text`, among the list's entries or else among the two ends.
+std::optional<double> shownText(const Parameter& p, const char* text, bool entries)
+{
+    char candidate[textBuffer];
+    auto matches = [&](double normalized) {
+        formatInto(p, normalized, candidate);
+        return std::strcmp(candidate, text) == 0;
+    };
+    if (entries) {
+        // Whole stored values from min to max; a list has a few dozen at most.
+        constexpr int mostEntries = 4096;
+        const float span = p.max - p.min;
+        for (int k = 0; k <= mostEntries && static_cast<float>(k) <= span; ++k) {
+            const double normalized = normalizedFromStored(p, p.min + static_cast<float>(k));
+            if (matches(normalized))
+                return normalized;
+        }
+        return std::nullopt;
+    }
+    for (double end : {0.0, 1.0})
+        if (matches(end))
+            return end;
+    return std::nullopt;
+}
+} // namespace
+
+void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text)
+{
+    char buffer[textBuffer];
+    formatInto(p, normalized, buffer);
     std::size_t i = 0;
     for (; i < textBuffer - 1 && buffer[i] != '\0'; ++i)
         text[i] = static_cast<unsigned char>(buffer[i]);
@@ -75,14 +113,26 @@ bool parseNormalized(const Parameter& p, const TChar* text, double& normalized)
         buffer[length] = static_cast<char>(text[length] & 0xff);
     buffer[length] = '\0';
 
+    // A list's own names first: "2 ms" is an entry's name, not index 2.
+    if (p.kind == List) {
+        if (const std::optional<double> entry = shownText(p, buffer, true)) {
+            normalized = *entry;
+            return true;
+        }
+    }
     const float shown = parseFloat(buffer, length);
-    if (std::isnan(shown))
-        return false;
-    const double result = normalizedFromStored(p, p.fromExternal(shown));
-    if (!std::isfinite(result))
-        return false;
-    normalized = result;
-    return true;
+    const double result = std::isnan(shown) ? shown : normalizedFromStored(p, p.fromExternal(shown));
+    if (std::isfinite(result)) {
+        normalized = result;
+        return true;
+    }
+    // No number, or none the parameter can hold: the text may still be the
+    // one shown at an end of the range.
+    if (const std::optional<double> end = shownText(p, buffer, false)) {
+        normalized = *end;
+        return true;
+    }
+    return false;
 }
 
 void widen(const char* text, TChar* out, std::size_t capacity) noexcept

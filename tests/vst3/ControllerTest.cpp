@@ -115,6 +115,11 @@ TEST(Controller, TurnsTextsIntoNormalisedValues)
         {"zero Hz has no logarithm", 1, "0", std::nullopt},
         {"negative Hz", 1, "-5", std::nullopt},
         {"list index", 3, "2", double(2.0f / 3.0f)},
+        {"list entry by its name", 3, "Transport", double(2.0f / 3.0f)},
+        {"first list entry by its name", 3, "Pass", 0.0},
+        {"list name in other letters", 3, "transport", std::nullopt},
+        {"switch shown on", 4, "On", 1.0},
+        {"switch shown off", 4, "Off", 0.0},
         {"switch threshold", 4, "0.7", 1.0},
         {"unknown id", 77, "1", std::nullopt},
     };
