@@ -63,32 +63,17 @@ void formatInto(const Parameter& p, double normalized, char (&buffer)[textBuffer
     buffer[textBuffer - 1] = '\0';
 }
 
-// Texts a parameter shows that reading them as numbers would not bring back:
-// the names of a list ("Off", and names such as "2 ms" or "1/16" whose leading
-// number is not their index) and the texts at the two ends of any range (a
-// kind may show "<off>" there). Finds the normalised value whose text is
-// exactly `text`, among the list's entries or else among the two ends.
-std::optional<double> shownText(const Parameter& p, const char* text, bool entries)
+// A kind may show a word rather than a number at an end of its range (a bit
+// depth shows "<off>" above 16 bits): the normalised value of the end whose
+// text is exactly `text`, so that the text reads back as what it shows.
+std::optional<double> endOfRange(const Parameter& p, const char* text)
 {
     char candidate[textBuffer];
-    auto matches = [&](double normalized) {
-        formatInto(p, normalized, candidate);
-        return std::strcmp(candidate, text) == 0;
-    };
-    if (entries) {
-        // Whole stored values from min to max; a list has a few dozen at most.
-        constexpr int mostEntries = 4096;
-        const float span = p.max - p.min;
-        for (int k = 0; k <= mostEntries && static_cast<float>(k) <= span; ++k) {
-            const double normalized = normalizedFromStored(p, p.min + static_cast<float>(k));
-            if (matches(normalized))
-                return normalized;
-        }
-        return std::nullopt;
-    }
-    for (double end : {0.0, 1.0})
-        if (matches(end))
+    for (double end : {0.0, 1.0}) {
+        formatInto(p, end, candidate);
+        if (std::strcmp(candidate, text) == 0)
             return end;
+    }
     return std::nullopt;
 }
 } // namespace
@@ -113,22 +98,22 @@ bool parseNormalized(const Parameter& p, const TChar* text, double& normalized)
         buffer[length] = static_cast<char>(text[length] & 0xff);
     buffer[length] = '\0';
 
-    // A list's own names first: "2 ms" is an entry's name, not index 2.
-    if (p.kind == List) {
-        if (const std::optional<double> entry = shownText(p, buffer, true)) {
-            normalized = *entry;
-            return true;
-        }
-    }
-    const float shown = parseFloat(buffer, length);
+    // Entry names are matched in UTF-8, as the effect writes them.
+    char utf8[4 * textBuffer];
+    const std::size_t utf8Length = toUtf8(text, utf8, sizeof utf8);
+    float shown = 0.0f;
+    if (const std::optional<float> entry = shownFromEntryText(p, {utf8, utf8Length}))
+        shown = *entry;
+    else
+        shown = parseFloat(buffer, length);
     const double result = std::isnan(shown) ? shown : normalizedFromStored(p, p.fromExternal(shown));
     if (std::isfinite(result)) {
         normalized = result;
         return true;
     }
     // No number, or none the parameter can hold: the text may still be the
-    // one shown at an end of the range.
-    if (const std::optional<double> end = shownText(p, buffer, false)) {
+    // word shown at an end of the range.
+    if (const std::optional<double> end = endOfRange(p, utf8)) {
         normalized = *end;
         return true;
     }
