@@ -205,7 +205,15 @@ Findings loadLikeSdkHosts(const Module& module)
         RecordingHandler handler;
         HostedPlugin p(module, &host);
         expect(f, !p.separateController(), "the component does not answer IEditController, though it is the controller");
+        // No controller class: getControllerClassId names none and the
+        // factory holds the effect's class alone.
         expectResult(f, "getControllerClassId", p.controllerClassResult, {kNotImplemented});
+        const int32 classes = module.factory()->countClasses();
+        expect(f, classes == 1, "the factory lists " + std::to_string(classes) + " classes, expected the effect's alone");
+        const PClassInfo info = module.classInfo();
+        expect(f, std::string(info.category) == kVstAudioEffectClass,
+               "the factory's class is of category " + quoted(info.category) + ", expected " +
+                   quoted(kVstAudioEffectClass));
         expectResult(f, "setComponentState", p.componentStateResult, {kNotImplemented});
         expect(f, host.references() == 1,
                "holds " + std::to_string(host.references()) + " references to the host context, expected 1");

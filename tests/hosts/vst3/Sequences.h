@@ -27,8 +27,9 @@ struct Sequence {
 const std::vector<Sequence>& sequences();
 
 // Load through IPluginBase, find the controller as the component itself
-// (getControllerClassId and setComponentState answer kNotImplemented), play a
-// few blocks, terminate through IPluginBase; every host reference comes back.
+// (getControllerClassId and setComponentState answer kNotImplemented, the
+// factory holds no controller class), play a few blocks, terminate through
+// IPluginBase; every host reference comes back.
 Findings loadLikeSdkHosts(const Module& module);
 // A second initialize is refused through every interface; after terminate the
 // same instance initialises again, a fresh instance does too, and two live
