@@ -85,41 +85,20 @@ double Plugin::nextWindow()
     return baseWindow;
 }
 
-// Pitch up: head 1 passed the newest frame and jumps one window back. The
-// crossfade covers the end of the window just finished: head 2, one new
-// window behind, is where head 1 lands at the next change.
-Heads Plugin::windowUp(Heads h)
+void Plugin::finishFrame(bool up, bool down, bool fadeEnded)
 {
-    h.delay = h.delay + h.window;
-    // A window shorter than one frame's step (a window that began at a much
-    // smaller detune, or sample rates under 1 kHz) would leave head 1 ahead
-    // of the newest frame, reading extrapolated values.
-    if (h.delay < 0.0)
-        h.delay = 0.0;
-    h.crossfade = overlapFraction() * h.window;
-    const double w = nextWindow();
-    h.window = w;
-    h.crossfadeOffset = w;
-    updateTail(h);
-    return h;
-}
-
-// Pitch down: head 1 is one window behind and jumps forward by it. The
-// crossfade covers the start of the new window: head 2 goes on where head 1
-// was while the output fades over to head 1.
-Heads Plugin::windowDown(Heads h)
-{
-    h.delay = h.delay - h.window;
-    h.crossfadeOffset = h.window;
-    const double w = nextWindow();
-    // A new window shorter than one frame's step (sample rates under 1 kHz)
-    // would let head 1 fall further behind every frame, without bound.
-    if (w < -h.rate && h.delay >= w)
-        h.delay = 0.0;
-    h.window = w;
-    h.crossfade = overlapFraction() * w;
-    updateTail(h);
-    return h;
+    if (up)
+        heads.jumpUp(overlapFraction(), nextWindow());
+    else if (down)
+        heads.jumpDown(overlapFraction(), nextWindow());
+    if (fadeEnded) {
+        fading = false;
+        if (fadePosition == 0) { // at the dry input
+            heads = Heads{};
+            fadePosition = fadeLength;
+        }
+    }
+    updateTail(heads);
 }
 
 // Every distance a head reads stays below delay + crossfadeOffset (+ 1 for
@@ -127,17 +106,17 @@ Heads Plugin::windowDown(Heads h)
 // most the current one, the previous one or twice baseWindow (a random
 // factor). So M = max(delay, window, crossfadeOffset, 2 baseWindow) bounds
 // both terms, and the farthest frame read is under 2 M + 2 frames back. The
-// line wraps beyond its length, so that bounds the tail as well.
+// line wraps beyond its length, so that bounds the tail as well. Heads at
+// rest in the dead band pass the input: no tail.
 void Plugin::updateTail(const Heads& h)
 {
-    if (h.rate == 0.0 && h.atRest()) {
-        tail.store(0, std::memory_order_relaxed);
-        return;
+    std::uint32_t frames = 0;
+    if (!(h.rate == 0.0 && h.atRest())) {
+        const double m = std::max({h.delay, h.window, h.crossfadeOffset, 2.0 * baseWindow});
+        const double reach = 2.0 * m + 3.0;
+        frames = reach < static_cast<double>(line.size()) ? static_cast<std::uint32_t>(reach) : line.size();
     }
-    const double m = std::max({h.delay, h.window, h.crossfadeOffset, 2.0 * baseWindow});
-    const double frames = 2.0 * m + 3.0;
-    const double size = static_cast<double>(line.size());
-    tail.store(frames < size ? static_cast<std::uint32_t>(frames) : line.size(), std::memory_order_relaxed);
+    tail.store(frames, std::memory_order_relaxed);
 }
 
 } // namespace Pitch

@@ -16,13 +16,16 @@
 #include <atomic>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "effects/pitch/Heads.h"
+#include "effects/pitch/StereoIo.h"
 #include "effects/pitch/StereoLine.h"
 #include "kiv/AudioBus.h"
 #include "kiv/Parameter.h"
 #include "kiv/PluginBase.h"
+#include "kiv/dsp/FlushToZero.h"
 #include "kiv/dsp/Random.h"
-#include "kiv/dsp/Stereo.h"
 
 namespace Pitch {
 
@@ -52,27 +55,30 @@ public:
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
     {
+        const kiv::ScopedFlushToZero flushToZero;
+        const StereoIo<Sample> io(inputs[0], outputs[0]);
         if (line.empty()) { // no rate yet: nothing to read from
-            kiv::processStereo(inputs[0], outputs[0], frames, [](Pair x) { return x; });
+            for (std::uint32_t i = 0; i < frames; ++i)
+                io.store(i, io.load(i));
             return;
         }
-        Heads h = heads; // kept in registers for the block
-        bool fadeOn = fading;
-        kiv::processStereo(inputs[0], outputs[0], frames, [&](Pair x) {
-            line.write(x);
-            Pair y = h.read(line);
-            h.delay = h.delay - h.rate;
-            if (h.rate > 0.0 && h.delay < 0.0)
-                h = windowUp(h);
-            else if (h.rate < 0.0 && h.delay >= h.window)
-                h = windowDown(h);
-            if (fadeOn)
-                y = fade(x, y, h, fadeOn);
-            return y;
-        });
-        heads = h;
-        fading = fadeOn;
-        line.clearNonFinite(frames);
+        NonFiniteCheck check;
+        if (heads.rate == 0.0 && !fading && heads.atRest()) {
+            // Heads at rest in the dead band read the newest frame with
+            // weight 1: the output is the input. The line is still written,
+            // for when the band is left.
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                const __m128d x = io.load(i);
+                check.add(x);
+                line.write(x);
+                io.store(i, x);
+            }
+        } else {
+            for (std::uint32_t i = 0; i < frames;)
+                i = fading ? run<true>(io, i, frames, check) : run<false>(io, i, frames, check);
+        }
+        if (check.found())
+            line.clearNonFinite(frames);
     }
 
     // One factor in [0.5, 2], even on a log scale: 2^x for a uniform draw x
@@ -98,36 +104,78 @@ public:
     bool fading = false;
 
 private:
-    // Window changes, head 1 having run out of its window going up (past the
-    // newest frame) or down (one window behind).
-    Heads windowUp(Heads h);
-    Heads windowDown(Heads h);
-    // The next window: baseWindow, times randomFactor() in Random mode.
+    // Collects, without a branch, whether any input sample was not finite:
+    // adding one to an all-ones exponent field carries into the sign bit.
+    struct NonFiniteCheck {
+        __m128i carried = _mm_setzero_si128();
+        void add(__m128d x)
+        {
+            const __m128i exponent = _mm_and_si128(_mm_castpd_si128(x), _mm_set1_epi64x(0x7ff0000000000000ll));
+            carried = _mm_or_si128(carried, _mm_add_epi64(exponent, _mm_set1_epi64x(0x0010000000000000ll)));
+        }
+        bool found() const { return (_mm_movemask_pd(_mm_castsi128_pd(carried)) & 3) != 0; }
+    };
+
+    // Frames from i on, until the block ends or a window change or the end
+    // of the dead band's fade is due (handled by finishFrame, outside the
+    // loop so the loop keeps its state in registers). Returns the next frame.
+    //
+    // Per frame: the input becomes the newest frame of the line; the heads
+    // read y; in a fade the output is (y - x) p + x with the heads' weight
+    // p = fadePosition / fadeLength, moving toward 0 while rate is 0 (the
+    // dead band) and back toward 1 otherwise; then head 1 moves by -rate.
+    template <bool Fading, class Sample>
+    std::uint32_t run(const StereoIo<Sample>& io, std::uint32_t i, const std::uint32_t frames, NonFiniteCheck& check)
+    {
+        Heads h = heads;
+        std::int32_t position = fadePosition;
+        NonFiniteCheck seen = check;
+        bool ended = false;
+        bool up = false;
+        bool down = false;
+        while (i < frames) {
+            const __m128d x = io.load(i);
+            seen.add(x);
+            line.write(x);
+            __m128d y = h.readLanes(line);
+            if constexpr (Fading) {
+                position += h.rate == 0.0 ? -1 : 1;
+                if (position == 0) {
+                    y = x;
+                    ended = true;
+                } else if (position == fadeLength) {
+                    ended = true;
+                } else {
+                    const double p = static_cast<double>(position) / static_cast<double>(fadeLength);
+                    y = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(y, x), _mm_set1_pd(p)), x);
+                }
+            }
+            io.store(i++, y);
+            h.delay = h.delay - h.rate;
+            up = h.rate > 0.0 && h.delay < 0.0;
+            down = h.rate < 0.0 && h.delay >= h.window;
+            if (up || down || ended)
+                break;
+        }
+        heads = h;
+        fadePosition = position;
+        check = seen;
+        if (up || down || ended)
+            finishFrame(up, down, ended);
+        return i;
+    }
+
+    // The rare end of a frame: a window change (head 1 going up past the
+    // newest frame, or down one window behind) and the end of a fade, at
+    // whose dry end the heads come to rest where a new instance's are.
+    void finishFrame(bool up, bool down, bool fadeEnded);
+    // The next window: baseWindow, times randomFactor() when Window Mode
+    // rounds to 1 (Random); the stored value is read at each window change.
     double nextWindow();
     double overlapFraction() const { return static_cast<double>(overlap.fraction()); }
     void updateBaseWindow();
+    // Publishes the tail for the heads' current places and windows.
     void updateTail(const Heads& h);
-
-    // One frame of the dead band's fade between the heads' output y and the
-    // dry input x: toward x while rate is 0, back toward y otherwise. Ends
-    // (fadeOn false) at either side; at the dry side the heads come to rest.
-    Pair fade(Pair x, Pair y, Heads& h, bool& fadeOn)
-    {
-        if (h.rate == 0.0) {
-            if (--fadePosition == 0) {
-                h = Heads{};
-                fadePosition = fadeLength;
-                fadeOn = false;
-                updateTail(h);
-                return x;
-            }
-        } else if (++fadePosition == fadeLength) {
-            fadeOn = false;
-            return y;
-        }
-        const double weight = static_cast<double>(fadePosition) / static_cast<double>(fadeLength);
-        return (y - x) * weight + x;
-    }
 
     std::atomic<std::uint32_t> tail{0};
 };

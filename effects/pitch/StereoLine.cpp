@@ -1,21 +1,26 @@
 #include "effects/pitch/StereoLine.h"
 
+#include <bit>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace Pitch {
 
 namespace {
 
 // A cheap pass that finds nothing for finite audio, then a second one only
-// when something came in that is not a number.
+// when something came in that is not a number. A double is not finite when
+// its exponent field is all ones; adding one to that field then carries into
+// the sign bit, which integer lanes collect without a branch.
 void clearRange(Pair* frames, std::uint32_t count)
 {
-    constexpr double largest = std::numeric_limits<double>::max();
-    bool bad = false;
-    for (std::uint32_t i = 0; i < count; ++i)
-        bad |= !(std::fabs(frames[i].left) <= largest) | !(std::fabs(frames[i].right) <= largest);
-    if (!bad)
+    constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
+    constexpr std::uint64_t exponentOne = 0x0010000000000000ull;
+    const double* samples = &frames[0].left;
+    std::uint64_t carried = 0;
+    for (std::uint32_t i = 0; i < 2 * count; ++i)
+        carried |= (std::bit_cast<std::uint64_t>(samples[i]) & exponent) + exponentOne;
+    if ((carried >> 63) == 0)
         return;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!std::isfinite(frames[i].left))

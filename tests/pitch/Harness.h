@@ -16,6 +16,16 @@ struct Stereo {
     std::vector<double> left;
     std::vector<double> right;
     std::size_t size() const { return left.size(); }
+    Stereo slice(std::size_t from, std::size_t to) const
+    {
+        return {{left.begin() + static_cast<std::ptrdiff_t>(from), left.begin() + static_cast<std::ptrdiff_t>(to)},
+                {right.begin() + static_cast<std::ptrdiff_t>(from), right.begin() + static_cast<std::ptrdiff_t>(to)}};
+    }
+    void append(const Stereo& more)
+    {
+        left.insert(left.end(), more.left.begin(), more.left.end());
+        right.insert(right.end(), more.right.begin(), more.right.end());
+    }
 };
 
 // Uniform noise in (-peak, peak) on both channels (different on each), every

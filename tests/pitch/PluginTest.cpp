@@ -110,15 +110,9 @@ TEST(PitchPlugin, DeadBandAfterAShiftPassesTheInputWithoutDelayOrClick)
             apply(reference, s);
             apply(h, s);
             const Stereo shifted = reference.run(in, 256);
-            Stereo out = h.run(Stereo{{in.left.begin(), in.left.begin() + switchAt},
-                                      {in.right.begin(), in.right.begin() + switchAt}},
-                               256);
+            Stereo out = h.run(in.slice(0, switchAt), 256);
             h.set(h.effect.detune, 0.0f);
-            const Stereo rest = h.run(Stereo{{in.left.begin() + switchAt, in.left.end()},
-                                             {in.right.begin() + switchAt, in.right.end()}},
-                                      256);
-            out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
-            out.right.insert(out.right.end(), rest.right.begin(), rest.right.end());
+            out.append(h.run(in.slice(switchAt, in.size()), 256));
 
             const std::size_t fadeEnd = switchAt + static_cast<std::size_t>(h.effect.fadeLength);
             EXPECT_EQ(h.effect.fadeLength, 960);
@@ -146,17 +140,13 @@ TEST(PitchPlugin, SweepingThroughTheDeadBandStaysSmooth)
         apply(reference, s);
         apply(h, s);
         const Stereo shifted = reference.run(in, 128);
-        Stereo out{{}, {}};
+        Stereo out;
         const std::size_t block = 128;
         for (std::size_t at = 0; at < in.size(); at += block) {
             // 0.1 s shifted, then 300 frames in the band, then back, and so on.
             const std::size_t phase = at % 5200;
             h.set(h.effect.detune, phase >= 4800 && phase < 5100 ? 0.0f : s.detune);
-            const Stereo part = h.run(Stereo{{in.left.begin() + at, in.left.begin() + at + block},
-                                             {in.right.begin() + at, in.right.begin() + at + block}},
-                                      block);
-            out.left.insert(out.left.end(), part.left.begin(), part.left.end());
-            out.right.insert(out.right.end(), part.right.begin(), part.right.end());
+            out.append(h.run(in.slice(at, at + block), block));
         }
         const double allowed = std::max(largestStep(shifted, 0, in.size()), largestStep(in, 0, in.size())) +
                                2.0 * amplitude / 960.0 + 1e-12;
@@ -195,22 +185,33 @@ TEST(PitchPlugin, RecoversFromNonFiniteInputWithinOneBlock)
             (x.left ? bad.left : bad.right)[x.frame] = x.value;
             (x.left ? zeroed.left : zeroed.right)[x.frame] = 0.0;
         }
-        for (bool inBand : {false, true}) {
+        // The bad block comes while shifting, during the fade into the dead
+        // band, or while resting in the band (shifting again after it).
+        for (int scene : {0, 1, 2}) {
             Harness a, b;
-            apply(a, s);
-            apply(b, s);
-            if (inBand) { // the bad block comes during the fade into the dead band
+            if (scene != 2) {
+                apply(a, s);
+                apply(b, s);
+            }
+            if (scene == 1) {
                 a.run(clean, 4 * block);
                 b.run(clean, 4 * block);
                 a.set(a.effect.detune, 0.0f);
                 b.set(b.effect.detune, 0.0f);
             }
-            const Stereo outA = a.run(bad, block);
-            const Stereo outB = b.run(zeroed, block);
+            Stereo outA = a.run(bad.slice(0, 6 * block), block);
+            Stereo outB = b.run(zeroed.slice(0, 6 * block), block);
+            if (scene == 2) {
+                apply(a, s);
+                apply(b, s);
+            }
+            outA.append(a.run(bad.slice(6 * block, bad.size()), block));
+            outB.append(b.run(zeroed.slice(6 * block, zeroed.size()), block));
             for (std::size_t i = 6 * block; i < clean.size(); ++i) {
-                ASSERT_TRUE(std::isfinite(outA.left[i]) && std::isfinite(outA.right[i])) << s.detune << " " << i;
-                ASSERT_EQ(outA.left[i], outB.left[i]) << s.detune << " " << i;
-                ASSERT_EQ(outA.right[i], outB.right[i]) << s.detune << " " << i;
+                ASSERT_TRUE(std::isfinite(outA.left[i]) && std::isfinite(outA.right[i]))
+                    << s.detune << " scene " << scene << " " << i;
+                ASSERT_EQ(outA.left[i], outB.left[i]) << s.detune << " scene " << scene << " " << i;
+                ASSERT_EQ(outA.right[i], outB.right[i]) << s.detune << " scene " << scene << " " << i;
             }
         }
     }
