@@ -44,8 +44,9 @@ public:
     // Nothing is cleared: the output goes on where it was.
     void reset() {}
     // Audio thread between blocks (or main thread before activation). Detune
-    // and Window Size take effect on the next window; Overlap and Window Mode
-    // are read at every window change.
+    // sets head 1's speed at once; the window length follows Detune and
+    // Window Size at the next window change, where Overlap and Window Mode
+    // are read.
     void parameterChanged(std::uint32_t id);
     // Any thread: frames after which the output of a silent input is silent,
     // covering the farthest frame any head can read at the current settings.
