@@ -6,6 +6,7 @@
 # and, as the same library, <build>/bundles/<name>.clap.
 set(KIV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/bundles CACHE INTERNAL "")
 set_property(GLOBAL PROPERTY KIV_PLUGINS "")
+set_property(GLOBAL PROPERTY KIV_PLUGIN_USERS "")
 
 function(kiv_add_plugin name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
@@ -40,3 +41,30 @@ function(kiv_add_plugin name)
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY KIV_PLUGINS ${name})
 endfunction()
+
+# kiv_uses_plugins(<target>...)
+#
+# The targets load the built plug-in libraries at run time: they are built
+# after every plug-in of the build. Plug-in targets appear anywhere in the
+# tree, so the dependencies are added once the whole tree is configured,
+# together with the list of every plug-in that tests/support/Bundles.h reads
+# (builtPlugins(), builtDeliverables()).
+function(kiv_uses_plugins)
+  set_property(GLOBAL APPEND PROPERTY KIV_PLUGIN_USERS ${ARGN})
+endfunction()
+
+function(kiv_take_plugins)
+  get_property(plugins GLOBAL PROPERTY KIV_PLUGINS)
+  get_property(users GLOBAL PROPERTY KIV_PLUGIN_USERS)
+  list(REMOVE_DUPLICATES plugins)
+  if(plugins)
+    foreach(user ${users})
+      add_dependencies(${user} ${plugins})
+    endforeach()
+  endif()
+  if(TARGET kiv_test_support)
+    list(JOIN plugins "," plugin_list)
+    target_compile_definitions(kiv_test_support INTERFACE KIV_BUILT_PLUGINS="${plugin_list}")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kiv_take_plugins)

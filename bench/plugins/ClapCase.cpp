@@ -4,9 +4,9 @@
 
 #include "bench/plugins/BenchCase.h"
 #include "tools/heavy/HeavySettings.h"
-#include "tools/render/ClapBlock.h"
-#include "tools/render/ClapInstance.h"
-#include "tools/render/ClapLibrary.h"
+#include "tests/hosts/clap/ClapBlock.h"
+#include "tests/hosts/clap/ClapInstance.h"
+#include "tests/hosts/clap/ClapLibrary.h"
 
 namespace bench {
 
@@ -23,10 +23,10 @@ struct Buffers {
     }
 };
 
-void queueHeavySetting(const render::ClapInstance& instance, render::ClapBlock& block, const std::string& plugin)
+void queueHeavySetting(const kivtest::ClapInstance& instance, kivtest::ClapBlock& block, const std::string& plugin)
 {
     for (const kivheavy::Setting& s : kivheavy::heavySetting(plugin)) {
-        const render::ParamInfo* param = instance.findParam(std::to_string(s.id));
+        const kivtest::ParamInfo* param = instance.findParam(std::to_string(s.id));
         const auto value = param ? instance.parseValue(*param, s.text) : std::nullopt;
         if (!value)
             throw std::runtime_error("heavy setting: parameter " + std::to_string(s.id) + " does not take " + s.text);
@@ -39,10 +39,10 @@ void queueHeavySetting(const render::ClapInstance& instance, render::ClapBlock& 
 void runClap(benchmark::State& state, const Case& c)
 {
     try {
-        const render::ClapLibrary library(c.library);
-        render::ClapInstance instance(library, library.firstPluginId());
+        const kivtest::ClapLibrary library(c.library);
+        kivtest::ClapInstance instance(library, library.firstPluginId());
         instance.activate(sampleRate, c.frames);
-        render::ClapBlock block(instance);
+        kivtest::ClapBlock block(instance);
         Buffers in(2 * instance.inputPorts(), c.frames);
         Buffers out(2 * instance.outputPorts(), c.frames);
         for (std::uint32_t i = 0; i < c.frames; ++i)

@@ -1,15 +1,16 @@
 // Benchmarks of every built plug-in library through its binary entries (see
-// BenchCase.h). The libraries to measure come from the build (KIV_PLUGINS).
+// BenchCase.h). The libraries to measure come from the build
+// (tests/support/Bundles.h).
 
 #include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/plugins/BenchCase.h"
+#include "tests/support/Bundles.h"
 #include "tools/heavy/HeavySettings.h"
 
 namespace bench {
@@ -34,28 +35,17 @@ float testSignal(int channel, std::uint32_t frame)
 
 namespace {
 
-std::vector<std::string> split(const std::string& list)
-{
-    std::vector<std::string> items;
-    std::stringstream in(list);
-    for (std::string item; std::getline(in, item, ',');)
-        if (!item.empty())
-            items.push_back(item);
-    return items;
-}
-
 bool isTestPlugin(const std::string& plugin) { return plugin.rfind("kiv", 0) == 0; }
 
 void registerCases()
 {
-    const std::string bundles = KIV_BUNDLE_DIR;
     const std::uint32_t blockSizes[] = {32, 128, 512};
-    for (const std::string& plugin : split(KIV_BENCH_PLUGINS)) {
+    for (const std::string& plugin : kivtest::builtPlugins()) {
         // Of the test plug-ins only the pass-through effect is measured: the adapters' own cost.
         if (isTestPlugin(plugin) && plugin != "kivTestEffect")
             continue;
-        const std::string clap = bundles + "/" + plugin + ".clap";
-        const std::string vst3 = bundles + "/" + plugin + ".vst3";
+        const std::string clap = kivtest::clapPath(plugin);
+        const std::string vst3 = kivtest::vst3Path(plugin);
         for (const bool heavy : {false, true}) {
             if (heavy && kivheavy::heavySetting(plugin).empty())
                 continue;

@@ -17,7 +17,6 @@
 #include <cstdint>
 
 #include "effects/bandcleave/LinkwitzRiley.h"
-#include "effects/bandcleave/Pair.h"
 
 namespace Bandcleave {
 
@@ -90,12 +89,12 @@ private:
         for (std::uint32_t i = 0; i < frames; ++i) {
             const Pair x{static_cast<double>(inLeft[i]), static_cast<double>(inRight[i])};
             const Bands y = frame<Order4, ThreeBand>(x);
-            out[0][0][i] = static_cast<Sample>(y.low.l);
-            out[0][1][i] = static_cast<Sample>(y.low.r);
-            out[1][0][i] = static_cast<Sample>(y.mid.l);
-            out[1][1][i] = static_cast<Sample>(y.mid.r);
-            out[2][0][i] = static_cast<Sample>(y.high.l);
-            out[2][1][i] = static_cast<Sample>(y.high.r);
+            out[0][0][i] = static_cast<Sample>(y.low.left);
+            out[0][1][i] = static_cast<Sample>(y.low.right);
+            out[1][0][i] = static_cast<Sample>(y.mid.left);
+            out[1][1][i] = static_cast<Sample>(y.mid.right);
+            out[2][0][i] = static_cast<Sample>(y.high.left);
+            out[2][1][i] = static_cast<Sample>(y.high.right);
         }
     }
 

@@ -9,9 +9,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "effects/bandcleave/Pair.h"
+#include "kiv/dsp/Pair.h"
 
 namespace Bandcleave {
+
+// Both channels of a frame go through the filters together with shared
+// coefficients, as two lanes (lane 0 left, lane 1 right) that each round
+// exactly as scalar code would.
+using Pair = kiv::Pair<double>;
 
 // pi rounded to single precision, used in double.
 inline constexpr double piF = static_cast<double>(std::numbers::pi_v<float>);

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
-#include "effects/stereokit/Pair.h"
+#include "kiv/dsp/Pair.h"
 
 namespace Stereokit {
+
+// One stereo frame or one per-channel coefficient: lane 0 left, lane 1 right.
+using Pair = kiv::Pair<double>;
 
 struct Ramp {
     Pair target;

@@ -7,9 +7,12 @@
 // same with 1 - p; K at the hard side, 1 in the centre, 0 at the far side.
 // Width 0 gives the mono sum 0.7 (a + b), 1 passes, 2 gives 0.7 (a - b).
 
-#include "effects/stereokit/Pair.h"
+#include "kiv/dsp/Pair.h"
 
 namespace Stereokit {
+
+// One stereo frame or one per-channel coefficient: lane 0 left, lane 1 right.
+using Pair = kiv::Pair<double>;
 
 struct MatrixSettings {
     float panFraction = 0.5f; // 0 hard left, 1 hard right

@@ -10,6 +10,7 @@
 #include "kiv/AudioBus.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/FlushToZero.h"
+#include "kiv/dsp/Stereo.h"
 
 namespace Stereokit {
 
@@ -40,18 +41,9 @@ public:
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
     {
-        const kiv::ScopedFlushToZero ftz;
+        const kiv::ScopedFlushToZero ftz; // the ramp steps are worked out flushed, as the frames are
         gains.beginBlock(frames);
-        const Sample* inL = inputs[0].channels[0];
-        const Sample* inR = inputs[0].channels[1];
-        Sample* outL = outputs[0].channels[0];
-        Sample* outR = outputs[0].channels[1];
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const Pair x = delayLine.process({static_cast<double>(inL[i]), static_cast<double>(inR[i])});
-            const Pair y = gains.process(x);
-            outL[i] = static_cast<Sample>(y.left);
-            outR[i] = static_cast<Sample>(y.right);
-        }
+        kiv::processStereo(inputs[0], outputs[0], frames, [this](Pair x) { return gains.process(delayLine.process(x)); });
     }
 
     // Highest rate the delay line is built for; higher rates are treated as this one.

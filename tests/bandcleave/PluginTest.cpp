@@ -1,5 +1,8 @@
-// Bandcleave::Plugin through the effect contract, without an adapter: its
-// parameter table, bus declaration, band-count rule and block processing.
+// Bandcleave::Plugin driven directly (tests/support/EffectHarness.h): its
+// split bounds, bus names, band-count rule and block processing. The
+// parameter table and texts, block splits, in-place buffers and allocation
+// are checked for every deliverable by the shared suites (tests/deliverables,
+// rows/twBandcleave.h).
 
 #include <gtest/gtest.h>
 
@@ -7,95 +10,65 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <sstream>
 #include <vector>
 
 #include <xmmintrin.h>
 
 #include "effects/bandcleave/Plugin.h"
 #include "kiv/EffectTraits.h"
-#include "tests/support/EffectHost.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
-static_assert(kiv::Effect<Bandcleave::Plugin>);
-static_assert(kiv::outputBusCount<Bandcleave::Plugin> == 3 && kiv::inputBusCount<Bandcleave::Plugin> == 1);
+using Bandcleave::Plugin;
+using Harness = kivtest::EffectHarness<Plugin>;
+using kivtest::Buses;
+using Id = Plugin::Id;
 
-// One input and three output buses of two channels, as the adapters pass them.
+static_assert(kiv::Effect<Plugin>);
+static_assert(kiv::outputBusCount<Plugin> == 3 && kiv::inputBusCount<Plugin> == 1);
+
+// A sine on the left and a cosine on the right.
 template <class Sample>
-struct Buses {
-    explicit Buses(std::size_t frames)
-    {
-        for (auto& c : data)
-            c.assign(frames, Sample(0));
-        for (int bus = 0; bus < 4; ++bus) {
-            pointers[bus] = {data[2 * bus].data(), data[2 * bus + 1].data()};
-            views[bus] = {false, pointers[bus].data(), 2};
-        }
-        for (std::size_t i = 0; i < frames; ++i) {
-            data[0][i] = Sample(std::sin(0.05 * double(i)) * 0.5);
-            data[1][i] = Sample(std::cos(0.31 * double(i)) * 0.25);
-        }
-    }
-    void run(Bandcleave::Plugin& p) { p.process(&views[0], &views[1], static_cast<std::uint32_t>(data[0].size())); }
-    const std::vector<Sample>& out(int bus, int channel) const { return data[2 + 2 * bus + channel]; }
-
-    std::array<std::vector<Sample>, 8> data;
-    std::array<std::array<Sample*, 2>, 4> pointers;
-    std::array<kiv::AudioBus<Sample>, 4> views;
-};
-
-void prepare(Bandcleave::Plugin& p, std::int32_t rate)
+Buses<Sample> signal(std::size_t frames)
 {
-    p.setSampleRate(rate);
-    p.reset();
-    for (std::uint32_t id = 0; id < 3; ++id)
-        p.parameterChanged(id);
+    Buses<Sample> in = kivtest::filledBuses<Sample>(1, frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        in[0][0][i] = Sample(std::sin(0.05 * double(i)) * 0.5);
+        in[0][1][i] = Sample(std::cos(0.31 * double(i)) * 0.25);
+    }
+    return in;
 }
 
-TEST(BandcleavePlugin, ParameterTable)
+// Prepared as the adapters prepare it (rate, reset), with the first block's
+// hand-over of every parameter done.
+using Prepared = kivtest::HandedOver<Plugin>;
+
+// One block without the hand-over.
+template <class Sample>
+Buses<Sample> runBlock(Harness& h, const Buses<Sample>& in)
 {
-    kivtest::EffectHost host;
-    Bandcleave::Plugin p(host);
-    struct Row {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        std::int32_t kind;
-        bool automatable;
-        std::uint32_t min, max, initial; // float bit patterns
-    };
-    const Row rows[] = {
-        {2, "Filter Order", "", kiv::List, false, std::bit_cast<std::uint32_t>(0.0f),
-         std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(0.0f)},
-        {0, "Split Freq 1", "Hz", kiv::Continuous, true, 0x408a4d3c, 0x4166cdaf, 0x4103a93e},
-        {1, "Split Freq 2", "Hz", kiv::Continuous, true, 0x408a4d3c, 0x4166cdaf, 0x4166cdaf},
-    };
-    ASSERT_EQ(p.params.size(), std::size(rows));
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const kiv::Parameter& q = *p.params[i];
-        const Row& r = rows[i];
-        EXPECT_EQ(q.id, r.id);
-        EXPECT_STREQ(q.name, r.name);
-        EXPECT_STREQ(q.unit, r.unit);
-        EXPECT_EQ(q.kind, r.kind);
-        EXPECT_EQ(q.automatable, r.automatable);
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(q.min), r.min) << q.name;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(q.max), r.max) << q.name;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(q.get()), r.initial) << q.name;
+    Buses<Sample> out = kivtest::filledBuses<Sample>(3, in[0][0].size());
+    h.process(in, out, 0, static_cast<std::uint32_t>(in[0][0].size()));
+    return out;
+}
+
+// The split bounds are single-precision logarithms of 20 and 22000 Hz, to the bit.
+TEST(BandcleavePlugin, SplitBoundsAreSinglePrecisionLogarithms)
+{
+    Harness h(48000);
+    for (const kiv::Parameter* q : {&h.parameter(Id::SplitFreq1), &h.parameter(Id::SplitFreq2)}) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(q->min), 0x408a4d3cu) << q->name;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(q->max), 0x4166cdafu) << q->name;
     }
-    std::ostringstream text;
-    p.filterOrder.format(text, 0.0f);
-    p.filterOrder.format(text, 1.0f);
-    p.splitFreq1.format(text, p.splitFreq1.toExternal(p.splitFreq1.get()));
-    EXPECT_EQ(text.str(), "24300.0");
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(h.parameter(Id::SplitFreq1).get()), 0x4103a93eu);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(h.parameter(Id::SplitFreq2).get()), 0x4166cdafu);
 }
 
 TEST(BandcleavePlugin, DeclaresOneInputAndThreeOutputs)
 {
-    EXPECT_STREQ(kiv::inputBusNames<Bandcleave::Plugin>()[0], "Main In");
-    const auto outs = kiv::outputBusNames<Bandcleave::Plugin>();
+    EXPECT_STREQ(kiv::inputBusNames<Plugin>()[0], "Main In");
+    const auto outs = kiv::outputBusNames<Plugin>();
     EXPECT_STREQ(outs[0], "Low Out");
     EXPECT_STREQ(outs[1], "Mid Out");
     EXPECT_STREQ(outs[2], "High Out");
@@ -115,9 +88,8 @@ TEST(BandcleavePlugin, BandCountFollowsTheStoredSecondSplit)
         {22000.0f, -6.0f, false}, {1000.0f, 10.0f, true},
     };
     for (const Case& c : cases) {
-        kivtest::EffectHost host;
-        Bandcleave::Plugin p(host);
-        prepare(p, 48000);
+        Prepared h(48000);
+        Plugin& p = h.effect();
         p.splitFreq2.store(std::log2(c.shownHz));
         p.splitFreq2.modulate(c.modulation);
         p.parameterChanged(1);
@@ -127,9 +99,8 @@ TEST(BandcleavePlugin, BandCountFollowsTheStoredSecondSplit)
 
 TEST(BandcleavePlugin, FilterOrderSelectsFourthOrder)
 {
-    kivtest::EffectHost host;
-    Bandcleave::Plugin p(host);
-    prepare(p, 48000);
+    Prepared h(48000);
+    Plugin& p = h.effect();
     EXPECT_FALSE(p.dsp().isOrder4());
     p.filterOrder.store(1.0f);
     p.parameterChanged(2);
@@ -138,118 +109,98 @@ TEST(BandcleavePlugin, FilterOrderSelectsFourthOrder)
     p.parameterChanged(2);
     EXPECT_FALSE(p.dsp().isOrder4());
     p.parameterChanged(7); // unknown ids are ignored
-    EXPECT_EQ(host.requests() + host.transportReads, 0u);
+    EXPECT_EQ(h.host.requests() + h.host.transportReads, 0u);
 }
 
 // Modulating a split by one octave sounds like storing the split an octave up.
 TEST(BandcleavePlugin, ModulationMovesTheSplits)
 {
-    kivtest::EffectHost host;
-    Bandcleave::Plugin modulated(host), stored(host);
-    for (Bandcleave::Plugin* p : {&modulated, &stored}) {
-        p->filterOrder.store(1.0f);
-        p->splitFreq1.store(std::log2(250.0f));
-        p->splitFreq2.store(std::log2(1000.0f));
-        prepare(*p, 48000);
+    Prepared modulated(48000), stored(48000);
+    for (Prepared* h : {&modulated, &stored}) {
+        h->set(Id::FilterOrder, 1.0f);
+        h->set(Id::SplitFreq1, std::log2(250.0f));
+        h->set(Id::SplitFreq2, std::log2(1000.0f));
     }
-    modulated.splitFreq1.modulate(1.0f);
-    modulated.splitFreq2.modulate(1.0f);
-    modulated.parameterChanged(0);
-    modulated.parameterChanged(1);
-    stored.splitFreq1.store(std::log2(500.0f));
-    stored.splitFreq2.store(std::log2(2000.0f));
-    stored.parameterChanged(0);
-    stored.parameterChanged(1);
-    Buses<float> a(512), b(512);
-    a.run(modulated);
-    b.run(stored);
-    EXPECT_EQ(a.data, b.data);
+    modulated.effect().splitFreq1.modulate(1.0f);
+    modulated.effect().splitFreq2.modulate(1.0f);
+    modulated.effect().parameterChanged(0);
+    modulated.effect().parameterChanged(1);
+    stored.set(Id::SplitFreq1, std::log2(500.0f));
+    stored.set(Id::SplitFreq2, std::log2(2000.0f));
+    EXPECT_EQ(runBlock(modulated, signal<float>(512)), runBlock(stored, signal<float>(512)));
 }
 
 TEST(BandcleavePlugin, TwoBandModeWritesZerosToTheHighOutput)
 {
     for (const float order : {0.0f, 1.0f}) {
-        kivtest::EffectHost host;
-        Bandcleave::Plugin p(host);
-        p.filterOrder.store(order);
-        prepare(p, 44100);
-        Buses<double> b(256);
-        for (int c = 0; c < 2; ++c)
-            std::fill(b.data[6 + c].begin(), b.data[6 + c].end(), 9.0);
-        b.run(p);
+        Prepared h(44100);
+        h.set(Id::FilterOrder, order);
+        Buses<double> out = kivtest::filledBuses<double>(3, 256, 9.0);
+        h.process(signal<double>(256), out, 0, 256);
         for (int c = 0; c < 2; ++c) {
-            EXPECT_EQ(b.out(2, c), std::vector<double>(256, 0.0));
-            EXPECT_NE(b.out(1, c), std::vector<double>(256, 0.0));
+            EXPECT_EQ(out[2][c], std::vector<double>(256, 0.0));
+            EXPECT_NE(out[1][c], std::vector<double>(256, 0.0));
         }
-        EXPECT_FALSE(b.views[3].silent);
     }
 }
 
 TEST(BandcleavePlugin, FloatAndDoubleBlocksAgreeUpToRounding)
 {
-    kivtest::EffectHost host;
-    Bandcleave::Plugin narrow(host), wide(host);
-    for (Bandcleave::Plugin* p : {&narrow, &wide}) {
-        p->splitFreq2.store(std::log2(4000.0f));
-        prepare(*p, 96000);
-    }
-    Buses<float> f(700);
-    Buses<double> d(700);
-    for (int c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < 700; ++i)
-            d.data[c][i] = f.data[c][i];
-    f.run(narrow);
-    d.run(wide);
-    for (int k = 2; k < 8; ++k)
-        for (std::size_t i = 0; i < 700; ++i)
-            ASSERT_EQ(f.data[k][i], static_cast<float>(d.data[k][i]));
+    Prepared narrow(96000), wide(96000);
+    for (Prepared* h : {&narrow, &wide})
+        h->set(Id::SplitFreq2, std::log2(4000.0f));
+    const Buses<float> in = signal<float>(700);
+    const Buses<float> f = runBlock(narrow, in);
+    const Buses<double> d = runBlock(wide, kivtest::convertBuses<double>(in));
+    for (std::size_t bus = 0; bus < 3; ++bus)
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < 700; ++i)
+                ASSERT_EQ(f[bus][c][i], static_cast<float>(d[bus][c][i]));
 }
 
 TEST(BandcleavePlugin, MissingChannelsAndBadRatesLeaveEverythingAlone)
 {
-    kivtest::EffectHost host;
-    Bandcleave::Plugin p(host), reference(host);
-    prepare(p, 48000);
-    prepare(reference, 48000);
+    Prepared h(48000), reference(48000);
+    Plugin& p = h.effect();
     p.setSampleRate(0);
     p.setSampleRate(-44100);
 
-    Buses<float> crippled(64);
-    crippled.views[3].channelCount = 1;
-    for (auto& c : crippled.data)
-        std::fill(c.begin(), c.end(), 5.0f);
-    const auto before = crippled.data;
-    crippled.run(p);
-    EXPECT_EQ(crippled.data, before);
-    p.process<float>(nullptr, &crippled.views[1], 64);
-    EXPECT_EQ(crippled.data, before);
+    // The high output with one channel only; an absent input.
+    std::array<std::vector<float>, 8> data;
+    data.fill(std::vector<float>(64, 5.0f));
+    std::array<std::array<float*, 2>, 4> pointers;
+    std::array<kiv::AudioBus<float>, 4> views;
+    for (std::size_t bus = 0; bus < 4; ++bus) {
+        pointers[bus] = {data[2 * bus].data(), data[2 * bus + 1].data()};
+        views[bus] = {false, pointers[bus].data(), 2};
+    }
+    views[3].channelCount = 1;
+    const auto before = data;
+    p.process(&views[0], &views[1], 64);
+    EXPECT_EQ(data, before);
+    p.process<float>(nullptr, &views[1], 64);
+    EXPECT_EQ(data, before);
 
-    Buses<float> a(256), b(256);
-    a.run(p);
-    b.run(reference);
-    EXPECT_EQ(a.data, b.data);
+    EXPECT_EQ(runBlock(h, signal<float>(256)), runBlock(reference, signal<float>(256)));
 }
 
 // The block runs with flush-to-zero: a decaying tail ends in exact zeros
 // instead of subnormal numbers, and the caller's MXCSR is restored afterwards.
 TEST(BandcleavePlugin, TailsFlushToZeroInsideTheBlockOnly)
 {
-    kivtest::EffectHost host;
-    Bandcleave::Plugin p(host);
-    prepare(p, 48000);
-    Buses<double> b(1 << 15);
-    for (int c = 0; c < 2; ++c)
-        std::fill(b.data[c].begin(), b.data[c].end(), 0.0);
-    b.data[0][0] = b.data[1][0] = 1.0;
+    Prepared h(48000);
+    Buses<double> in = kivtest::filledBuses<double>(1, 1 << 15);
+    in[0][0][0] = in[0][1][0] = 1.0;
     const unsigned int csr = _mm_getcsr() & ~0x8040u;
     _mm_setcsr(csr);
-    b.run(p);
+    const Buses<double> out = runBlock(h, in);
     EXPECT_EQ(_mm_getcsr(), csr);
-    for (int k = 2; k < 8; ++k) {
-        for (const double s : b.data[k])
-            ASSERT_NE(std::fpclassify(s), FP_SUBNORMAL);
-        EXPECT_EQ(b.data[k].back(), 0.0);
-    }
+    for (const auto& bus : out)
+        for (const std::vector<double>& channel : bus) {
+            for (const double s : channel)
+                ASSERT_NE(std::fpclassify(s), FP_SUBNORMAL);
+            EXPECT_EQ(channel.back(), 0.0);
+        }
 }
 
 // At 22.05 and 44.1 kHz the top of the split range reaches or passes the
@@ -259,20 +210,18 @@ TEST(BandcleavePlugin, HighSplitsStayFiniteAtLowRates)
     for (const std::int32_t rate : {22050, 44100})
         for (const float order : {0.0f, 1.0f})
             for (const float split2 : {22000.0f, 21800.0f, 12000.0f}) {
-                kivtest::EffectHost host;
-                Bandcleave::Plugin p(host);
-                p.filterOrder.store(order);
-                p.splitFreq1.store(std::log2(22000.0f));
-                p.splitFreq2.store(std::log2(split2));
-                prepare(p, rate);
-                Buses<float> b(1 << 15);
-                for (std::size_t i = 0; i < b.data[0].size(); ++i)
-                    b.data[0][i] = b.data[1][i] = (i & 1) ? 1.0f : -1.0f;
-                b.run(p);
-                for (int k = 2; k < 8; ++k)
-                    for (const float s : b.data[k])
-                        ASSERT_TRUE(std::isfinite(s) && std::abs(s) < 4.0f)
-                            << rate << " Hz, order " << order << ", split 2 " << split2;
+                Prepared h(rate);
+                h.set(Id::FilterOrder, order);
+                h.set(Id::SplitFreq1, std::log2(22000.0f));
+                h.set(Id::SplitFreq2, std::log2(split2));
+                Buses<float> in = kivtest::filledBuses<float>(1, 1 << 15);
+                for (std::size_t i = 0; i < in[0][0].size(); ++i)
+                    in[0][0][i] = in[0][1][i] = (i & 1) ? 1.0f : -1.0f;
+                for (const auto& bus : runBlock(h, in))
+                    for (const std::vector<float>& channel : bus)
+                        for (const float s : channel)
+                            ASSERT_TRUE(std::isfinite(s) && std::abs(s) < 4.0f)
+                                << rate << " Hz, order " << order << ", split 2 " << split2;
             }
 }
 

@@ -13,14 +13,14 @@ namespace {
 TEST(Allocation, CountingSeesThePlugInsAllocations)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     EXPECT_GT(allocationsDuring([&] { ASSERT_TRUE(host.create()); }), 0);
 }
 
 TEST(Allocation, NoneInProcessOrFlush)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     ASSERT_TRUE(host.activate(48000.0));
     const clap_plugin* plugin = host.plugin();

@@ -14,15 +14,15 @@ namespace kivtest {
 namespace {
 
 struct Library {
-    const char* path;
+    std::string path;
     const kiv::PluginInfo& info;
     bool metering;
 };
 
 const Library libraries[] = {
-    {testEffectPath, TestEffect::info, false},
-    {meteredPath, TestEffect::meteredInfo, true},
-    {multiBusPath, TestEffect::multiBusInfo, false},
+    {clapPath("kivTestEffect"), TestEffect::info, false},
+    {clapPath("kivMetered"), TestEffect::meteredInfo, true},
+    {clapPath("kivMultiBus"), TestEffect::multiBusInfo, false},
 };
 
 void PrintTo(const Library& library, std::ostream* out) { *out << library.info.name; }
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, EntryTest, ::testing::ValuesIn(libraries),
 TEST(Lifecycle, InitLooksUpStateLatencyAndParamsInOrder)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     EXPECT_EQ(host.calls.extensionQueries, (std::vector<std::string>{"clap.state", "clap.latency", "clap.params"}));
 }
@@ -113,7 +113,7 @@ TEST(Lifecycle, InitLooksUpStateLatencyAndParamsInOrder)
 TEST(Lifecycle, RunsWithoutAHost)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create(nullptr, /*passHost=*/false));
     EXPECT_TRUE(host.calls.extensionQueries.empty());
     ASSERT_TRUE(host.activate(48000.0));
@@ -129,8 +129,8 @@ TEST(Lifecycle, RunsWithoutAHost)
 TEST(Lifecycle, InstancesShareNothing)
 {
     ClapHost a, b;
-    ASSERT_TRUE(a.load(testEffectPath));
-    ASSERT_TRUE(b.load(testEffectPath));
+    ASSERT_TRUE(a.load(clapPath("kivTestEffect")));
+    ASSERT_TRUE(b.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(a.create());
     ASSERT_TRUE(b.create());
     ASSERT_TRUE(a.activate());
@@ -145,7 +145,7 @@ TEST(Lifecycle, InstancesShareNothing)
 TEST(Lifecycle, StopAndStartAgain)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(host.activate(44100.0 + round));

@@ -46,14 +46,12 @@ TEST_P(Exports, OnlyTheEntryPoints)
         EXPECT_TRUE(allowed.count(s)) << "exported: " << s;
 }
 
-// The test libraries and every deliverable.
+// Every plug-in library of the build: the test plug-ins and the deliverables.
 std::vector<std::string> libraries()
 {
-    std::vector<std::string> paths{testEffectPath, meteredPath, multiBusPath};
-    std::istringstream deliverables(KIV_DELIVERABLE_PATHS);
-    for (std::string path; std::getline(deliverables, path, '|');)
-        if (!path.empty())
-            paths.push_back(path);
+    std::vector<std::string> paths;
+    for (const std::string& plugin : builtPlugins())
+        paths.push_back(clapPath(plugin));
     return paths;
 }
 

@@ -27,7 +27,7 @@ TEST(Activate, RoundsTheRateHalfAwayFromZero)
                                               {768000.0, 768000.0f}, {96000.0, 96000.0f}};
     for (const auto& [rate, expected] : cases) {
         ClapHost host;
-        ASSERT_TRUE(host.load(testEffectPath));
+        ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
         ASSERT_TRUE(host.create());
         ASSERT_TRUE(host.activate(rate)) << rate;
         EXPECT_EQ(rateSeenByEffect(host), expected) << rate;
@@ -38,7 +38,7 @@ TEST(Activate, RefusesRatesOutsideOneHertzTo768Kilohertz)
 {
     const double inf = std::numeric_limits<double>::infinity();
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     for (double rate : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 0.0, 0.999, -48000.0, 768000.001, 1e12})
         EXPECT_FALSE(host.plugin()->activate(host.plugin(), rate, 1, 4096)) << rate;
@@ -88,7 +88,7 @@ TEST_F(LatencyTest, ReturningToTheAnnouncedValueNeedsNoRestart)
 TEST(Latency, SetBeforeTheFirstActivateIsAnnouncedThere)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     EventList events;
     events.paramValue(id::latency, 64.0);
@@ -102,7 +102,7 @@ TEST(Latency, SetBeforeTheFirstActivateIsAnnouncedThere)
 TEST(Latency, HostWithoutTheLatencyExtensionIsNeverTold)
 {
     ClapHost host(HostOptions{.latency = false});
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     ASSERT_TRUE(host.activate(48000.0));
     EventList events;

@@ -1,5 +1,6 @@
 #pragma once
-// The test plug-in libraries and a fixture that loads one through the CLAP test host.
+// The test plug-in libraries (clapPath("kivTestEffect"), "kivMetered",
+// "kivMultiBus") and a fixture that loads one through the CLAP test host.
 
 #include <cstdint>
 #include <vector>
@@ -7,12 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/hosts/clap/ClapHost.h"
+#include "tests/support/Bundles.h"
 
 namespace kivtest {
-
-inline constexpr const char* testEffectPath = KIV_TEST_EFFECT_PATH;
-inline constexpr const char* meteredPath = KIV_METERED_PATH;
-inline constexpr const char* multiBusPath = KIV_MULTIBUS_PATH;
 
 // TestEffect::Plugin's parameter ids and its "Probe" list.
 namespace id {
@@ -41,7 +39,7 @@ protected:
     explicit TestEffectHost(HostOptions options = {}) : host(options) {}
     void SetUp() override
     {
-        ASSERT_TRUE(host.load(testEffectPath));
+        ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
         ASSERT_TRUE(host.create());
         ASSERT_TRUE(host.activate(48000.0));
     }

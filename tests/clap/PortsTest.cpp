@@ -47,7 +47,7 @@ void expectPorts(ClapHost& host, std::uint32_t inputs, std::uint32_t outputs, co
 TEST(Ports, OneStereoInputAndOutput)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(testEffectPath));
+    ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
     expectPorts(host, 1, 1, {{true, 0, "Main", mainFlags, 0}, {false, 0, "Main", mainFlags, 0}});
 }
@@ -56,7 +56,7 @@ class MultiBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(host.load(multiBusPath));
+        ASSERT_TRUE(host.load(clapPath("kivMultiBus")));
         ASSERT_TRUE(host.create());
         ASSERT_TRUE(host.activate(48000.0));
     }
@@ -101,7 +101,7 @@ TEST_F(MultiBus, FewerOutputsThanDeclaredGiveAnError)
 TEST(Metering, ReportsTheEffectsGainReductionAndRestartsIt)
 {
     ClapHost host;
-    ASSERT_TRUE(host.load(meteredPath));
+    ASSERT_TRUE(host.load(clapPath("kivMetered")));
     ASSERT_TRUE(host.create());
     ASSERT_TRUE(host.activate(48000.0));
     EventList events;

@@ -237,7 +237,7 @@ TEST_F(ProcessTest, RefusedOutputEventsAreDropped)
 TEST_F(ProcessTest, FlushAppliesEventsAndReportsTheHandOver)
 {
     ClapHost inactive;
-    ASSERT_TRUE(inactive.load(testEffectPath));
+    ASSERT_TRUE(inactive.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(inactive.create());
     EventList events;
     events.paramValue(id::gain, -3.0);

@@ -69,7 +69,7 @@ TEST_F(StateTest, RoundTripsThroughOneByteStreams)
     EXPECT_EQ(host.streamCalls, whole->size());
 
     ClapHost other;
-    ASSERT_TRUE(other.load(testEffectPath));
+    ASSERT_TRUE(other.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(other.create());
     ASSERT_TRUE(other.activate());
     other.processBlock(8);
@@ -103,7 +103,7 @@ TEST_F(StateTest, MalformedChunksChangeNothing)
     setValues(host);
     const std::vector<std::uint8_t> good = *host.saveState();
     ClapHost other;
-    ASSERT_TRUE(other.load(testEffectPath));
+    ASSERT_TRUE(other.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(other.create());
     ASSERT_TRUE(other.activate());
     other.processBlock(8);

@@ -1,6 +1,8 @@
-// The built twComp library in both test hosts: pass-through at the defaults,
-// look-ahead latency and delay, the static curve, the limiter ceiling, the
-// gain-reduction meter and extreme settings.
+// The built twComp library in both test hosts (CLAP; VST3 with 32- and 64-bit
+// samples): pass-through at the defaults, look-ahead latency and delay, the
+// static curve, the limiter ceiling, the gain-reduction meter and extreme
+// settings. Identity, metering interfaces and state are the shared suites'
+// (tests/deliverables, rows/twComp.h).
 
 #include <cmath>
 #include <cstdint>
@@ -13,28 +15,31 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/comp/HostDriver.h"
 #include "tests/comp/StaticCurve.h"
+#include "tests/deliverables/HostsOf.h"
+#include "tests/deliverables/rows/twComp.h"
 
 namespace {
 
-using namespace CompHost;
+using namespace kivtest;
+using enum Comp::Plugin::Id;
 
 constexpr double pi = 3.14159265358979323846;
 
-template <class Driver>
+template <class Host>
 class TwComp : public ::testing::Test {};
+TYPED_TEST_SUITE(TwComp, HostsOf<Comp::Plugin>, HostNames);
 
-struct DriverNames {
-    template <class Driver>
-    static std::string GetName(int)
-    {
-        return Driver::name;
-    }
-};
-
-using Drivers = ::testing::Types<ClapDriver, Vst3Driver>;
-TYPED_TEST_SUITE(TwComp, Drivers, DriverNames);
+// The same signal on both channels, in the host's sample type; the left
+// output as single precision (64-bit hosts get the single-precision result
+// widened, see DoublePrecisionRunsTheSinglePrecisionPath).
+template <class Host>
+std::vector<float> run(Host& host, const std::vector<float>& in, std::size_t blockFrames = 512)
+{
+    using Sample = typename Host::Sample;
+    const std::vector<Sample> out = host.run(std::vector<Sample>(in.begin(), in.end()), blockFrames);
+    return std::vector<float>(out.begin(), out.end());
+}
 
 std::vector<float> sine(std::size_t frames, float amplitude, double cyclesPerFrame)
 {
@@ -61,7 +66,7 @@ TYPED_TEST(TwComp, DefaultsPassAudioUnchangedWithoutLatency)
     std::vector<float> in = sine(4000, 1.5f, 0.013);
     for (std::size_t i = 0; i < in.size(); i += 3)
         in[i] *= 0.001f;
-    EXPECT_EQ(host.run(in, 333), in);
+    EXPECT_EQ(run(host, in, 333), in);
     EXPECT_EQ(host.latency(), 0u);
     EXPECT_EQ(host.restartRequests(), 0);
 }
@@ -85,12 +90,12 @@ TYPED_TEST(TwComp, ReportsEachLookaheadAsLatencyAndDelaysByExactlyThat)
         for (int setting = 0; setting < 6; ++setting) {
             SCOPED_TRACE(::testing::Message() << row.rate << " Hz, setting " << setting);
             host.set(LimiterAttack, static_cast<float>(setting));
-            host.run(std::vector<float>(64, 0.0f));
+            run(host, std::vector<float>(64, 0.0f));
             const std::uint32_t latency = host.latency();
             EXPECT_EQ(latency, row.frames[setting]);
 
             // Ratio 1: the signal passes unchanged, only delayed.
-            const std::vector<float> out = host.run(impulse(1024, 0.75f), 100);
+            const std::vector<float> out = run(host, impulse(1024, 0.75f), 100);
             for (std::size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(out[i], i == latency ? 0.75f : 0.0f) << "frame " << i;
         }
@@ -102,13 +107,13 @@ TYPED_TEST(TwComp, ANewSampleRateReportsTheNewLatency)
     TypeParam host;
     host.activate(44100.0);
     host.set(LimiterAttack, 5.0f); // 8 ms
-    host.run(std::vector<float>(64, 0.0f));
+    run(host, std::vector<float>(64, 0.0f));
     EXPECT_EQ(host.latency(), 353u);
 
     // No parameter changes: the rate alone changes the look-ahead in frames.
     host.activate(96000.0);
     EXPECT_EQ(host.latency(), 768u);
-    const std::vector<float> out = host.run(impulse(1024, 0.5f));
+    const std::vector<float> out = run(host, impulse(1024, 0.5f));
     EXPECT_EQ(out[768], 0.5f);
 }
 
@@ -126,7 +131,7 @@ TYPED_TEST(TwComp, SteadyLevelsFollowTheStaticCurve)
         for (const CompCurve::Point& point : s->points) {
             SCOPED_TRACE(::testing::Message() << "input " << point.inDb << " dB");
             host.meter(); // restart the measurement
-            const std::vector<float> out = host.run(std::vector<float>(8820, dbToAmplitude(point.inDb)));
+            const std::vector<float> out = run(host, std::vector<float>(8820, dbToAmplitude(point.inDb)));
             EXPECT_NEAR(amplitudeToDb(out.back()), point.outDb, CompCurve::toleranceDb);
             EXPECT_NEAR(host.meter(), point.meterDb, CompCurve::toleranceDb);
         }
@@ -139,7 +144,7 @@ TYPED_TEST(TwComp, MetersASteadyCompressionOnceThenZero)
     host.activate(48000.0);
     host.set(ThreshDown, -20.0f);
     host.set(Ratio, 2.0f); // ratio 4
-    host.run(std::vector<float>(9600, dbToAmplitude(-6.0f)));
+    run(host, std::vector<float>(9600, dbToAmplitude(-6.0f)));
     EXPECT_NEAR(host.meter(), -14.1716, CompCurve::toleranceDb);
     EXPECT_EQ(host.meter(), 0.0);
 }
@@ -154,7 +159,7 @@ TYPED_TEST(TwComp, LimiterHoldsALoudSineNearFullScale)
         host.set(Ratio, 2.0f);
         host.set(LimiterAttack, setting);
         float highest = 0.0f;
-        for (const float y : host.run(sine(22050, 4.0f, 1000.0 / 44100.0)))
+        for (const float y : run(host, sine(22050, 4.0f, 1000.0 / 44100.0)))
             highest = std::fmax(highest, std::fabs(y));
         EXPECT_GT(highest, 0.98f);
         EXPECT_LT(highest, 1.01f);
@@ -191,7 +196,7 @@ TYPED_TEST(TwComp, ExtremeSettingsStayFiniteAndRecover)
         std::vector<float> loud(8820, c.input);
         for (std::size_t i = 0; i < loud.size(); i += 2)
             loud[i] = -loud[i];
-        for (const float y : host.run(loud))
+        for (const float y : run(host, loud))
             ASSERT_TRUE(std::isfinite(y));
 
         host.set(ThreshDown, -20.0f);
@@ -199,69 +204,34 @@ TYPED_TEST(TwComp, ExtremeSettingsStayFiniteAndRecover)
         host.set(Ratio, 2.0f);
         host.set(Release, std::log2(40.0f));
         host.set(Output, 0.0f);
-        const std::vector<float> out = host.run(std::vector<float>(6 * 44100, dbToAmplitude(-30.0f)), 1024);
+        const std::vector<float> out = run(host, std::vector<float>(6 * 44100, dbToAmplitude(-30.0f)), 1024);
         for (const float y : out)
             ASSERT_TRUE(std::isfinite(y));
         EXPECT_NEAR(amplitudeToDb(out.back()), -15.0f, CompCurve::toleranceDb);
     }
 }
 
-TEST(TwCompIdentity, BothStandardsNameTheDeliverable)
-{
-    ClapDriver clap;
-    const clap_plugin_descriptor* d = clap.host.descriptor();
-    ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->id, "com.trellwick.twcomp");
-    EXPECT_STREQ(d->name, "twComp");
-    EXPECT_NE(clap.host.extension("clap.gain-adjustment-metering/0"), nullptr);
-
-    Vst3Driver vst3;
-    EXPECT_STREQ(vst3.module.classInfo().name, "twComp");
-    EXPECT_TRUE(vst3.plugin->query<Presonus::IGainReductionInfo>());
-}
-
-// Both standards save the same chunk, headed by the magic and twComp's id.
-TEST(TwCompIdentity, BothStandardsSaveTheSameState)
-{
-    ClapDriver clap;
-    Vst3Driver vst3;
-    const std::optional<std::vector<std::uint8_t>> a = clap.host.saveState();
-    const std::optional<std::vector<std::uint8_t>> b = vst3.plugin->saveState();
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(*a, *b);
-    const std::vector<std::uint8_t> header{0x62, 0x60, 0x43, 0x2a, 0x0f, 0xfa, 0x93, 0xc4, 0, 0, 0, 0};
-    ASSERT_GE(a->size(), header.size());
-    EXPECT_TRUE(std::equal(header.begin(), header.end(), a->begin()));
-}
-
 // A VST3 host may process in double precision: the effect rounds to single
 // precision, so the output is the single-precision result widened.
-template <class Sample>
-void fillCompressedBlock(vst3host::Block<Sample>& block)
-{
-    block.fillInputs([](int i) {
-        return static_cast<float>(1.7 * std::sin(0.031 * i) * std::sin(0.002 * i));
-    });
-    block.changes.add(ThreshDown, normalise(ThreshDown, -24.0f))
-        .add(Ratio, normalise(Ratio, std::log2(6.0f)))
-        .add(LimiterAttack, normalise(LimiterAttack, 3.0f));
-}
-
 TEST(TwCompVst3, DoublePrecisionRunsTheSinglePrecisionPath)
 {
-    Vst3Driver single;
-    Vst3Driver wide;
-    single.plugin->prepare({48000.0, Steinberg::Vst::kSample32, 2048, &single.handler});
-    wide.plugin->prepare({48000.0, Steinberg::Vst::kSample64, 2048, &wide.handler});
-    auto a = single.plugin->block<float>(2048);
-    auto b = wide.plugin->block<double>(2048);
-    fillCompressedBlock(a);
-    fillCompressedBlock(b);
-    ASSERT_EQ(single.plugin->process(a), Steinberg::kResultOk);
-    ASSERT_EQ(wide.plugin->process(b), Steinberg::kResultOk);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 2048; ++i)
-            ASSERT_EQ(b.out(0, c)[i], static_cast<double>(a.out(0, c)[i])) << "channel " << c << " frame " << i;
+    HostOf<Vst3Driver<float>, Comp::Plugin> single;
+    HostOf<Vst3Driver<double>, Comp::Plugin> wide;
+    std::vector<float> in32(2048);
+    for (std::size_t i = 0; i < in32.size(); ++i)
+        in32[i] = static_cast<float>(1.7 * std::sin(0.031 * static_cast<double>(i)) * std::sin(0.002 * static_cast<double>(i)));
+    const std::vector<double> in64(in32.begin(), in32.end());
+    single.activate(48000.0);
+    wide.activate(48000.0);
+    for (const auto& [id, stored] : {std::pair{ThreshDown, -24.0f}, {Ratio, std::log2(6.0f)}, {LimiterAttack, 3.0f}}) {
+        single.set(id, stored);
+        wide.set(id, stored);
+    }
+    const Buses<float> a = single.process(stereo(in32, in32), 2048);
+    const Buses<double> b = wide.process(stereo(in64, in64), 2048);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < in32.size(); ++i)
+            ASSERT_EQ(b[0][c][i], static_cast<double>(a[0][c][i])) << "channel " << c << " frame " << i;
 }
 
 } // namespace

@@ -1,10 +1,13 @@
-// Comp::Plugin through the framework's effect interface: parameters and their
-// text, latency reports, defaults, metering, both sample types and bad buses.
+// Comp::Plugin driven directly (tests/support/EffectHarness.h): the attack's
+// cube-root storage, latency reports, defaults, metering, both sample types
+// and bad buses. The parameter table and texts, block splits and allocation
+// while processing are checked for every deliverable by the shared suites
+// (tests/deliverables, rows/twComp.h).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +15,9 @@
 
 #include "effects/comp/Plugin.h"
 #include "kiv/EffectTraits.h"
-#include "tests/support/EffectHost.h"
+#include "kiv/State.h"
+#include "tests/support/AllocationCount.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
@@ -20,47 +25,34 @@ namespace {
 // parameter pending and dispatched by the first block.
 class CompPlugin : public ::testing::Test {
 protected:
-    void SetUp() override { activate(44100); }
-
+    // A new rate as a host applies it: rate, reset, every parameter again.
     void activate(std::int32_t rate)
     {
         effect.setSampleRate(rate);
         effect.reset();
-        for (const kiv::Parameter* p : effect.params)
-            effect.postParameterChange(p->id);
-        effect.dispatchPendingChanges(effect);
+        kiv::postAllParameters(effect);
+        harness.handOver();
     }
 
     void set(kiv::Parameter& p, float stored)
     {
         ASSERT_TRUE(p.store(stored));
         effect.postParameterChange(p.id);
-        effect.dispatchPendingChanges(effect);
+        harness.handOver();
     }
 
+    // The same signal on both channels, in place as hosts may do.
     template <class Sample>
     std::vector<Sample> run(const std::vector<Sample>& in, std::uint32_t block = 128)
     {
-        std::vector<Sample> left(in), right(in);
-        for (std::size_t start = 0; start < in.size(); start += block) {
-            const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(block, in.size() - start));
-            Sample* channels[] = {left.data() + start, right.data() + start};
-            kiv::AudioBus<Sample> bus{false, channels, 2};
-            effect.process(&bus, &bus, frames); // in place, as hosts may do
-        }
-        EXPECT_EQ(left, right);
-        return left;
+        const kivtest::Buses<Sample> out = harness.runInPlace(kivtest::stereo(in, in), block);
+        EXPECT_EQ(out[0][0], out[0][1]);
+        return out[0][0];
     }
 
-    static std::string text(const kiv::Parameter& p, float stored)
-    {
-        std::ostringstream out;
-        p.format(out, p.toExternal(stored));
-        return out.str();
-    }
-
-    kivtest::EffectHost host;
-    Comp::Plugin effect{host};
+    kivtest::HandedOver<Comp::Plugin> harness{44100};
+    Comp::Plugin& effect = harness.effect();
+    kivtest::EffectHost& host = harness.host;
 };
 
 static_assert(kiv::Effect<Comp::Plugin>);
@@ -69,50 +61,13 @@ static_assert(kiv::inputBusCount<Comp::Plugin> == 1 && kiv::outputBusCount<Comp:
 
 // ---- parameters ----------------------------------------------------------------
 
-TEST_F(CompPlugin, ListsItsParametersInOrder)
+// Ratio and Release keep their bounds and default as single-precision
+// logarithms, to the last digit.
+TEST_F(CompPlugin, LogarithmicValuesAreSinglePrecision)
 {
-    struct Expected {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        float min, max, initial;
-        bool automatable;
-    };
-    const Expected expected[] = {
-        {0, "Thresh Down", "dB", -36.0f, 0.0f, 0.0f, true},
-        {1, "Thresh Up", "dB", -36.0f, -6.0f, -36.0f, true},
-        {2, "Ratio", "", 0.0f, std::log2(20.0f), 0.0f, true},
-        {3, "Attack", "ms", 0.0f, std::cbrt(20.0f), 1.0f, true},
-        {4, "Release", "ms", std::log2(40.0f), std::log2(1000.0f), std::log2(200.0f), true},
-        {7, "Limiter Attack", "", 0.0f, 5.0f, 0.0f, false},
-        {5, "Output", "dB", -24.0f, 0.0f, 0.0f, true},
-    };
-    ASSERT_EQ(effect.params.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const kiv::Parameter& p = *effect.params[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(p.id, e.id);
-        EXPECT_STREQ(p.name, e.name);
-        EXPECT_STREQ(p.unit, e.unit);
-        EXPECT_EQ(p.min, e.min) << e.name;
-        EXPECT_EQ(p.max, e.max) << e.name;
-        EXPECT_EQ(p.get(), e.initial) << e.name;
-        EXPECT_EQ(p.automatable, e.automatable) << e.name;
-    }
     EXPECT_EQ(effect.ratio.max, 4.321928f);
     EXPECT_EQ(effect.release.get(), 7.643856f);
     EXPECT_EQ(effect.limiterAttack.kind, kiv::List);
-}
-
-TEST_F(CompPlugin, FormatsValuesAsTheUserSeesThem)
-{
-    EXPECT_EQ(text(effect.attack, effect.attack.get()), "1.00");
-    EXPECT_EQ(text(effect.ratio, effect.ratio.fromExternal(4.0f)), "4.0");
-    EXPECT_EQ(text(effect.release, effect.release.get()), "200.0");
-    EXPECT_EQ(text(effect.threshDown, -12.5f), "-12.5");
-    const char* const names[] = {"Off", "0 ms", "1 ms", "2 ms", "4 ms", "8 ms"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(text(effect.limiterAttack, static_cast<float>(i)), names[i]);
 }
 
 TEST_F(CompPlugin, AttackStoresTheCubeRoot)
@@ -199,6 +154,13 @@ TEST_F(CompPlugin, ReportsTheOvershootOnceThenZero)
     const float second = effect.gainReductionDb();
     EXPECT_EQ(second, 0.0f);
     EXPECT_TRUE(std::signbit(second));
+}
+
+TEST_F(CompPlugin, ReadingTheMeterNeverAllocates)
+{
+    set(effect.threshDown, -20.0f);
+    run(std::vector<float>(512, 0.9f));
+    EXPECT_EQ(kivtest::allocationsDuring([&] { effect.gainReductionDb(); }), 0);
 }
 
 TEST_F(CompPlugin, DoesNotMeterUpwardGain)

@@ -10,6 +10,7 @@
 
 #include "tests/hosts/clap/ClapHost.h"
 #include "tests/hosts/vst3/Vst3Host.h"
+#include "tests/support/Bundles.h"
 
 namespace {
 
@@ -27,10 +28,9 @@ class CrossFormat : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        const std::string base = std::string(KIV_BUNDLE_DIR) + "/" + GetParam();
-        module = std::make_unique<vst3host::Module>(base + ".vst3");
+        module = std::make_unique<vst3host::Module>(kivtest::vst3Path(GetParam()));
         vst3 = module->createInstance();
-        ASSERT_TRUE(clap.load(base + ".clap"));
+        ASSERT_TRUE(clap.load(kivtest::clapPath(GetParam())));
         ASSERT_TRUE(clap.create());
     }
 

@@ -17,16 +17,6 @@
 
 namespace {
 
-std::vector<std::string> builtPlugins()
-{
-    std::vector<std::string> names;
-    std::stringstream in(KIV_ENTRY_TEXT_PLUGINS);
-    for (std::string name; std::getline(in, name, ',');)
-        if (!name.empty())
-            names.push_back(name);
-    return names;
-}
-
 // The same text as a user might type it: other case, spaces around.
 std::string retyped(const std::string& text)
 {
@@ -81,7 +71,7 @@ TEST_P(EntryText, Vst3TypedEntryTextSelectsThatEntry)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, EntryText, testing::ValuesIn(builtPlugins()),
+INSTANTIATE_TEST_SUITE_P(Plugins, EntryText, testing::ValuesIn(kivtest::builtPlugins()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace

@@ -1,23 +1,29 @@
-#include <bit>
+// The crusher's effect class driven directly (tests/support/EffectHarness.h):
+// quantisation, hold patterns, texts and what its first block does. The
+// parameter table, block splits, empty blocks and allocation are checked for
+// every deliverable by the shared suites (tests/deliverables, rows/twCrusher.h).
+
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
-#include "kiv/Text.h"
+#include "effects/crusher/Plugin.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
-using namespace CrusherTest;
 using Crusher::Plugin;
+using Harness = kivtest::EffectHarness<Plugin>;
+using kivtest::Buses;
+using kivtest::stereo;
+constexpr auto Resolution = Plugin::Resolution;
+constexpr auto Decimate = Plugin::Decimate;
 
 std::string text(const kiv::Parameter& p, float shown)
 {
@@ -26,26 +32,25 @@ std::string text(const kiv::Parameter& p, float shown)
     return out.str();
 }
 
-TEST(CrusherPlugin, ParameterTable)
+// Frames n = 1, 2, 3 ... on the left and their negatives on the right.
+Buses<double> ramp(std::size_t frames)
 {
-    kivtest::EffectHost host;
-    Plugin p(host);
-    ASSERT_EQ(p.params.size(), 2u);
-    const kiv::Parameter& reso = *p.params[0];
-    const kiv::Parameter& deci = *p.params[1];
-    EXPECT_EQ(reso.id, 0u);
-    EXPECT_STREQ(reso.name, "Resolution");
-    EXPECT_STREQ(reso.unit, "bits");
-    EXPECT_EQ(reso.kind, kiv::Continuous);
-    EXPECT_TRUE(reso.automatable);
-    EXPECT_EQ(reso.min, 1.0f);
-    EXPECT_EQ(reso.max, 17.0f);
-    EXPECT_EQ(reso.get(), 17.0f);
-    EXPECT_EQ(deci.id, 1u);
-    EXPECT_STREQ(deci.name, "Decimate");
-    EXPECT_STREQ(deci.unit, "Hz");
-    EXPECT_EQ(deci.kind, kiv::Continuous);
-    EXPECT_TRUE(deci.automatable);
+    std::vector<double> left(frames), right(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        left[i] = static_cast<double>(i + 1);
+        right[i] = -static_cast<double>(i + 1);
+    }
+    return stereo(left, right);
+}
+
+const std::vector<double>& left(const Buses<double>& b) { return b[0][0]; }
+const std::vector<double>& right(const Buses<double>& b) { return b[0][1]; }
+
+// Decimate keeps its bounds as single-precision logarithms of 100 and 40000 Hz.
+TEST(CrusherPlugin, DecimateBoundsAreSinglePrecisionLogarithms)
+{
+    Harness h(44100);
+    const kiv::Parameter& deci = h.effect().decimate;
     EXPECT_EQ(deci.min, 6.64385605f);
     EXPECT_EQ(deci.max, 15.2877121f);
     EXPECT_EQ(deci.get(), 15.2877121f);
@@ -55,8 +60,8 @@ TEST(CrusherPlugin, ParameterTable)
 
 TEST(CrusherPlugin, ResolutionTextIsOffWhereTheQuantiserIsBypassed)
 {
-    kivtest::EffectHost host;
-    Plugin p(host);
+    Harness h(44100);
+    const Plugin& p = h.effect();
     const struct {
         float shown;
         const char* text;
@@ -73,14 +78,14 @@ TEST(CrusherPlugin, ResolutionTextIsOffWhereTheQuantiserIsBypassed)
 
 TEST(CrusherPlugin, DefaultsDelayByOneFrame)
 {
-    Harness h;
-    const Stereo in = ramp(16);
-    const Stereo out = h.run(in);
-    EXPECT_EQ(out.left[0], 0.0);
-    EXPECT_EQ(out.right[0], 0.0);
+    Harness h(44100);
+    const Buses<double> in = ramp(16);
+    const Buses<double> out = h.run(in);
+    EXPECT_EQ(left(out)[0], 0.0);
+    EXPECT_EQ(right(out)[0], 0.0);
     for (std::size_t i = 1; i < 16; ++i) {
-        EXPECT_EQ(out.left[i], in.left[i - 1]);
-        EXPECT_EQ(out.right[i], in.right[i - 1]);
+        EXPECT_EQ(left(out)[i], left(in)[i - 1]);
+        EXPECT_EQ(right(out)[i], right(in)[i - 1]);
     }
 }
 
@@ -88,19 +93,14 @@ TEST(CrusherPlugin, DefaultsDelayByOneFrame)
 // block before the first hand-over: the constructor defines what it reads.
 TEST(CrusherPlugin, FirstBlockBeforeHandOverIsAlreadyRight)
 {
-    for (unsigned char fill : {0x00, 0xa5, 0xff}) {
-        kivtest::EffectHost host;
-        alignas(Plugin) unsigned char storage[sizeof(Plugin)];
-        std::memset(storage, fill, sizeof storage);
-        Plugin* p = new (storage) Plugin(host);
-        p->setSampleRate(44100);
-        p->reset();
-        std::vector<double> l{0.1, 0.2, 0.3, 0.4}, r{-0.1, -0.2, -0.3, -0.4}, ol(4), orr(4);
-        processBlock<double>(*p, l.data(), r.data(), ol.data(), orr.data(), 4);
-        EXPECT_EQ(ol, (std::vector<double>{0.0, 0.1, 0.2, 0.3})) << int(fill);
-        EXPECT_EQ(orr, (std::vector<double>{0.0, -0.1, -0.2, -0.3})) << int(fill);
-        EXPECT_TRUE(host.latencies.empty());
-        p->~Plugin();
+    for (const int fill : {0x00, 0xa5, 0xff}) {
+        Harness h(44100, fill);
+        const Buses<double> in = stereo<double>({0.1, 0.2, 0.3, 0.4}, {-0.1, -0.2, -0.3, -0.4});
+        Buses<double> out = kivtest::filledBuses<double>(1, 4);
+        h.process(in, out, 0, 4);
+        EXPECT_EQ(left(out), (std::vector<double>{0.0, 0.1, 0.2, 0.3})) << fill;
+        EXPECT_EQ(right(out), (std::vector<double>{0.0, -0.1, -0.2, -0.3})) << fill;
+        EXPECT_TRUE(h.host.latencies.empty());
     }
 }
 
@@ -117,46 +117,45 @@ TEST(CrusherPlugin, QuantisesAtSeveralDepths)
         {16.5f, {0.3, -0.123}, {0.3, -0.123}},
     };
     for (const auto& c : cases) {
-        Harness h;
-        h.set(h.effect.resolution, c.bits);
-        Stereo in{c.in, c.in};
-        in.left.push_back(0.0); // one more frame to see the last value through the hold
-        in.right.push_back(0.0);
-        const Stereo out = h.run(in);
+        Harness h(44100);
+        h.setShown(Resolution, c.bits);
+        std::vector<double> in = c.in;
+        in.push_back(0.0); // one more frame to see the last value through the hold
+        const Buses<double> out = h.run(stereo(in, in));
         for (std::size_t i = 0; i < c.out.size(); ++i) {
-            EXPECT_EQ(out.left[i + 1], c.out[i]) << c.bits << " " << c.in[i];
-            EXPECT_EQ(out.right[i + 1], c.out[i]) << c.bits << " " << c.in[i];
+            EXPECT_EQ(left(out)[i + 1], c.out[i]) << c.bits << " " << c.in[i];
+            EXPECT_EQ(right(out)[i + 1], c.out[i]) << c.bits << " " << c.in[i];
         }
     }
 }
 
 TEST(CrusherPlugin, ModulatedResolutionIsClamped)
 {
-    Harness h;
-    h.effect.resolution.modulate(-30.0f); // 17 - 30, clamped to 1 bit
-    const Stereo out = h.run(Stereo{{0.3, 0.0}, {0.8, 0.0}});
-    EXPECT_EQ(out.left[1], 0.5);
-    EXPECT_EQ(out.right[1], 1.0);
+    Harness h(44100);
+    h.effect().resolution.modulate(-30.0f); // 17 - 30, clamped to 1 bit
+    const Buses<double> out = h.run(stereo<double>({0.3, 0.0}, {0.8, 0.0}));
+    EXPECT_EQ(left(out)[1], 0.5);
+    EXPECT_EQ(right(out)[1], 1.0);
 }
 
 TEST(CrusherPlugin, QuantiserIgnoresTheHostRoundingMode)
 {
-    Stereo in{{0.25, -0.25, 0.75, -0.75, 0.3, 0.0}, {1.25, -1.75, 0.5, -0.5, 0.125, 0.0}};
-    Harness reference;
-    reference.set(reference.effect.resolution, 1.0f);
-    const Stereo expected = reference.run(in);
-    EXPECT_EQ(expected.left, (std::vector<double>{0, 0, 0, 1, -1, 0.5}));
-    for (int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-        Harness h;
-        h.set(h.effect.resolution, 1.0f);
-        h.effect.dispatchPendingChanges(h.effect);
-        Stereo out{std::vector<double>(6), std::vector<double>(6)};
+    const Buses<double> in = stereo<double>({0.25, -0.25, 0.75, -0.75, 0.3, 0.0}, {1.25, -1.75, 0.5, -0.5, 0.125, 0.0});
+    Harness reference(44100);
+    reference.setShown(Resolution, 1.0f);
+    const Buses<double> expected = reference.run(in);
+    EXPECT_EQ(left(expected), (std::vector<double>{0, 0, 0, 1, -1, 0.5}));
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        Harness h(44100);
+        h.setShown(Resolution, 1.0f);
+        h.handOver();
+        const Buses<float> in32 = kivtest::convertBuses<float>(in);
+        Buses<float> out = kivtest::filledBuses<float>(1, 6);
         const int saved = std::fegetround();
         std::fesetround(mode);
-        processBlock<float>(h.effect, in.left.data(), in.right.data(), out.left.data(), out.right.data(), 6);
+        h.process(in32, out, 0, 6);
         std::fesetround(saved);
-        EXPECT_EQ(out.left, expected.left) << mode;
-        EXPECT_EQ(out.right, expected.right) << mode;
+        EXPECT_EQ(kivtest::convertBuses<double>(out), expected) << mode;
     }
 }
 
@@ -177,124 +176,66 @@ TEST(CrusherPlugin, HoldPatternsFromTheDecimateRate)
     };
     for (const auto& c : cases) {
         Harness h(c.rate);
-        h.set(h.effect.decimate, c.hz);
-        const Stereo out = h.run(ramp(c.out.size()));
-        EXPECT_EQ(h.effect.sampleHold.period, c.period) << c.hz;
-        EXPECT_EQ(out.left, c.out) << c.rate << " " << c.hz;
+        h.setShown(Decimate, c.hz);
+        const Buses<double> out = h.run(ramp(c.out.size()));
+        EXPECT_EQ(h.effect().sampleHold.period, c.period) << c.hz;
+        EXPECT_EQ(left(out), c.out) << c.rate << " " << c.hz;
         for (std::size_t i = 0; i < c.out.size(); ++i)
-            EXPECT_EQ(out.right[i], -c.out[i]);
+            EXPECT_EQ(right(out)[i], -c.out[i]);
     }
 }
 
 TEST(CrusherPlugin, HundredHertzHoldsEachValueFor441Frames)
 {
-    Harness h;
-    h.set(h.effect.decimate, 100.0f);
-    const Stereo out = h.run(ramp(2000));
+    Harness h(44100);
+    h.setShown(Decimate, 100.0f);
+    const Buses<double> out = h.run(ramp(2000));
     for (std::size_t i = 0; i < 2000; ++i)
-        ASSERT_EQ(out.left[i], static_cast<double>(i / 441 * 441)) << i;
+        ASSERT_EQ(left(out)[i], static_cast<double>(i / 441 * 441)) << i;
 }
 
 TEST(CrusherPlugin, SampleRateSetsTheHoldPeriod)
 {
     Harness h(96000);
-    EXPECT_EQ(h.effect.sampleHold.period, 5);
-    h.effect.setSampleRate(0); // refused
-    EXPECT_EQ(h.effect.sampleRate, 96000.0);
-    h.effect.setSampleRate(48000);
-    EXPECT_EQ(h.effect.sampleHold.period, 2);
-}
-
-Stereo noise(std::size_t frames)
-{
-    Stereo s{std::vector<double>(frames), std::vector<double>(frames)};
-    std::uint32_t state = 12345;
-    for (std::size_t i = 0; i < frames; ++i) {
-        state = state * 1664525u + 1013904223u;
-        s.left[i] = static_cast<float>((state >> 8) * (2.0 / 16777216.0) - 1.0);
-        s.right[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
-    }
-    return s;
-}
-
-TEST(CrusherPlugin, OutputDoesNotDependOnTheBlockSize)
-{
-    const struct {
-        float bits, hz;
-    } settings[] = {{17, 30000}, {8, 10000}, {5.5f, 7777}, {12, 1000}};
-    const Stereo in = noise(3000);
-    for (const auto& s : settings) {
-        Stereo first;
-        for (std::size_t block : {1, 7, 512}) {
-            Harness h;
-            h.set(h.effect.resolution, s.bits);
-            h.set(h.effect.decimate, s.hz);
-            const Stereo out = h.run(in, block);
-            if (block == 1) {
-                first = out;
-                continue;
-            }
-            EXPECT_EQ(out.left, first.left) << s.bits << " " << s.hz << " block " << block;
-            EXPECT_EQ(out.right, first.right) << s.bits << " " << s.hz << " block " << block;
-        }
-    }
-}
-
-TEST(CrusherPlugin, EmptyBlocksChangeNothing)
-{
-    const Stereo in = noise(100);
-    Harness a, b;
-    a.set(a.effect.decimate, 30000.0f);
-    b.set(b.effect.decimate, 30000.0f);
-    const Stereo whole = a.run(in);
-    b.effect.dispatchPendingChanges(b.effect);
-    Stereo parts{std::vector<double>(100), std::vector<double>(100)};
-    processBlock<double>(b.effect, in.left.data(), in.right.data(), parts.left.data(), parts.right.data(), 37);
-    for (int i = 0; i < 3; ++i)
-        processBlock<double>(b.effect, nullptr, nullptr, nullptr, nullptr, 0);
-    processBlock<double>(b.effect, &in.left[37], &in.right[37], &parts.left[37], &parts.right[37], 63);
-    EXPECT_EQ(parts.left, whole.left);
-    EXPECT_EQ(parts.right, whole.right);
+    EXPECT_EQ(h.effect().sampleHold.period, 5);
+    h.effect().setSampleRate(0); // refused
+    EXPECT_EQ(h.effect().sampleRate, 96000.0);
+    h.effect().setSampleRate(48000);
+    EXPECT_EQ(h.effect().sampleHold.period, 2);
 }
 
 TEST(CrusherPlugin, FloatBusesNarrowTheDoubleResult)
 {
-    const Stereo in = noise(500);
-    Harness a, b;
+    const Buses<double> in = kivtest::noiseBuses<double>(1, 500, 7, 1.0f);
+    Harness a(44100), b(44100);
     for (Harness* h : {&a, &b}) {
-        h->set(h->effect.resolution, 6.3f);
-        h->set(h->effect.decimate, 13000.0f);
+        h->setShown(Resolution, 6.3f);
+        h->setShown(Decimate, 13000.0f);
     }
-    const Stereo wide = a.run<double>(in);
-    const Stereo narrow = b.run<float>(in);
-    for (std::size_t i = 0; i < 500; ++i) {
-        ASSERT_EQ(narrow.left[i], static_cast<double>(static_cast<float>(wide.left[i]))) << i;
-        ASSERT_EQ(narrow.right[i], static_cast<double>(static_cast<float>(wide.right[i]))) << i;
-    }
+    const Buses<double> wide = a.run(in);
+    const Buses<float> narrow = b.run(kivtest::convertBuses<float>(in));
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < 500; ++i)
+            ASSERT_EQ(narrow[0][c][i], static_cast<float>(wide[0][c][i])) << "channel " << c << " frame " << i;
 }
 
 TEST(CrusherPlugin, ResetStartsANewHoldPeriodFromZero)
 {
-    Harness h;
-    h.set(h.effect.decimate, 30000.0f);
+    Harness h(44100);
+    h.setShown(Decimate, 30000.0f);
     h.run(ramp(4));
-    h.effect.reset();
-    const Stereo out = h.run(ramp(3));
-    EXPECT_EQ(out.left, (std::vector<double>{0, 1.5, 1.5}));
+    h.effect().reset();
+    const Buses<double> out = h.run(ramp(3));
+    EXPECT_EQ(left(out), (std::vector<double>{0, 1.5, 1.5}));
 }
 
 TEST(CrusherPlugin, ProcessesInPlace)
 {
-    Harness h;
-    h.set(h.effect.resolution, 1.0f);
-    h.effect.dispatchPendingChanges(h.effect);
-    std::vector<float> l{0.3f, 0.8f, 0.0f}, r{-0.3f, -0.8f, 0.0f};
-    float* channels[] = {l.data(), r.data()};
-    const kiv::AudioBus<float> in{false, channels, 2};
-    kiv::AudioBus<float> out{false, channels, 2};
-    h.effect.process(&in, &out, 3);
-    EXPECT_EQ(l, (std::vector<float>{0.0f, 0.5f, 1.0f}));
-    EXPECT_EQ(r, (std::vector<float>{0.0f, -0.5f, -1.0f}));
+    Harness h(44100);
+    h.setShown(Resolution, 1.0f);
+    const Buses<float> out = h.runInPlace(stereo<float>({0.3f, 0.8f, 0.0f}, {-0.3f, -0.8f, 0.0f}), 3);
+    EXPECT_EQ(out[0][0], (std::vector<float>{0.0f, 0.5f, 1.0f}));
+    EXPECT_EQ(out[0][1], (std::vector<float>{0.0f, -0.5f, -1.0f}));
 }
 
 } // namespace

@@ -37,16 +37,35 @@ struct EffectNames {
 
 TYPED_TEST_SUITE(EffectContract, Effects::Types, EffectNames);
 
-enum class Setting { Defaults, Heavy };
-constexpr Setting settings[] = {Setting::Defaults, Setting::Heavy};
-const char* label(Setting s) { return s == Setting::Heavy ? "heavy setting" : "defaults"; }
+// The settings each check runs at: 0 the defaults, 1 the heavy setting, then
+// the row's further settings.
+enum class Setting : std::size_t { Defaults = 0, Heavy = 1 };
+
+template <class T>
+std::vector<Setting> settings(bool all = true)
+{
+    std::vector<Setting> list{Setting::Defaults, Setting::Heavy};
+    if (all)
+        for (std::size_t s = 0; s < rowOf<T>().settings.size(); ++s)
+            list.push_back(static_cast<Setting>(s + 2));
+    return list;
+}
+
+std::string label(Setting s)
+{
+    const auto index = static_cast<std::size_t>(s);
+    return index == 0 ? "defaults" : index == 1 ? "heavy setting" : "setting " + std::to_string(index);
+}
 
 template <class T>
 void apply(EffectHarness<T>& harness, Setting setting)
 {
-    if (setting == Setting::Heavy)
-        for (const kivheavy::Setting& s : heavyOf(rowOf<T>()))
-            harness.setText(s.id, s.text);
+    const auto index = static_cast<std::size_t>(setting);
+    if (index == 0)
+        return;
+    const std::vector<kivtest::Setting> all = settingsOf(rowOf<T>());
+    for (const kivheavy::Setting& s : all.at(index - 1))
+        harness.setText(s.id, s.text);
 }
 
 // Index and values of the first sample that differs by more than
@@ -106,7 +125,7 @@ void checkSplits()
     const double tolerance = rowOf<T>().blockTolerance;
     const Buses<Sample> in = noiseBuses<Sample>(EffectHarness<T>::inputBuses, frames);
     const std::vector<std::vector<std::size_t>> splits = {{1}, {64}, {333}, {5, 700, 1, 90, 1000}};
-    for (const Setting setting : settings) {
+    for (const Setting setting : settings<T>()) {
         EffectHarness<T> whole(rate);
         const Buses<Sample> expected = settle<T, Sample>(whole, setting).run(in, frames);
         for (const std::vector<std::size_t>& sizes : splits) {
@@ -128,7 +147,7 @@ void checkEmptyBlocks()
 {
     const double tolerance = rowOf<T>().blockTolerance;
     const Buses<Sample> in = noiseBuses<Sample>(EffectHarness<T>::inputBuses, frames);
-    for (const Setting setting : settings) {
+    for (const Setting setting : settings<T>()) {
         EffectHarness<T> plain(rate);
         const Buses<Sample> expected = runSplit(settle<T, Sample>(plain, setting), in, {frames / 2});
 
@@ -164,7 +183,7 @@ template <class T, class Sample>
 void checkInPlace()
 {
     const Buses<Sample> in = noiseBuses<Sample>(EffectHarness<T>::inputBuses, frames);
-    for (const Setting setting : settings) {
+    for (const Setting setting : settings<T>()) {
         EffectHarness<T> separate(rate);
         apply(separate, setting);
         EffectHarness<T> shared(rate);
@@ -183,7 +202,7 @@ TYPED_TEST(EffectContract, InPlaceBuffersGiveWhatSeparateOnesGive)
 TYPED_TEST(EffectContract, TheFirstBlockAfterConstructionOverJunkIsDefined)
 {
     const Buses<double> in = noiseBuses<double>(EffectHarness<TypeParam>::inputBuses, 512);
-    for (const Setting setting : settings) {
+    for (const Setting setting : settings<TypeParam>(false)) {
         std::vector<Buses<double>> outputs;
         for (const int junk : {0x00, 0xa5, 0xff}) {
             EffectHarness<TypeParam> harness(rate, junk);
@@ -199,6 +218,8 @@ TYPED_TEST(EffectContract, TheFirstBlockAfterConstructionOverJunkIsDefined)
     }
 }
 
+// At several rates (buffers sized for each), through the heavy setting, every
+// parameter at both ends and every step of a stepped one.
 TYPED_TEST(EffectContract, ProcessingAndParameterChangesNeverAllocate)
 {
     using T = TypeParam;
@@ -206,23 +227,30 @@ TYPED_TEST(EffectContract, ProcessingAndParameterChangesNeverAllocate)
     const Buses<double> in64 = noiseBuses<double>(EffectHarness<T>::inputBuses, frames);
     Buses<float> out32 = filledBuses<float>(EffectHarness<T>::outputBuses, frames);
     Buses<double> out64 = filledBuses<double>(EffectHarness<T>::outputBuses, frames);
-    EffectHarness<T> harness(rate);
-    const long allocations = allocationsDuring([&] {
-        harness.block(in32, out32, 0, 512); // hands every parameter over
-        harness.block(in32, out32, 0, 0);
-        for (const kivheavy::Setting& s : heavyOf(rowOf<T>()))
-            harness.setText(s.id, s.text);
-        harness.block(in32, out32, 0, static_cast<std::uint32_t>(frames));
-        harness.block(in64, out64, 0, static_cast<std::uint32_t>(frames));
-        harness.block(in64, out64, 7, 1);
-        for (const ParamRow& p : rowOf<T>().parameters) {
-            harness.set(p.id, p.max);
-            harness.block(in32, out32, 0, 64);
-            harness.set(p.id, p.min);
-            harness.block(in64, out64, 0, 64);
-        }
-    });
-    EXPECT_EQ(allocations, 0);
+    for (const std::int32_t sampleRate : {44100, rate, 96000}) {
+        EffectHarness<T> harness(sampleRate);
+        const long allocations = allocationsDuring([&] {
+            harness.block(in32, out32, 0, 512); // hands every parameter over
+            harness.block(in32, out32, 0, 0);
+            for (const kivheavy::Setting& s : heavyOf(rowOf<T>()))
+                harness.setText(s.id, s.text);
+            harness.block(in32, out32, 0, static_cast<std::uint32_t>(frames));
+            harness.block(in64, out64, 0, static_cast<std::uint32_t>(frames));
+            harness.block(in64, out64, 7, 1);
+            for (const ParamRow& p : rowOf<T>().parameters) {
+                harness.set(p.id, p.max);
+                harness.block(in32, out32, 0, 64);
+                harness.set(p.id, p.min);
+                harness.block(in64, out64, 0, 64);
+                if (p.kind != kiv::Continuous)
+                    for (float step = p.min + 1.0f; step < p.max; step += 1.0f) {
+                        harness.set(p.id, step);
+                        harness.block(in32, out32, 0, 64);
+                    }
+            }
+        });
+        EXPECT_EQ(allocations, 0) << sampleRate << " Hz";
+    }
 }
 
 TYPED_TEST(EffectContract, ParameterIdsAreUniqueAndAsTheRowLists)

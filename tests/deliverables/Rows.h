@@ -3,17 +3,21 @@
 //
 // Two suites hold every deliverable to the same checks:
 //   - deliverable_tests: the built library through the CLAP test host and the
-//     VST3 test host with 32- and 64-bit samples (parameter table and texts,
-//     state bytes and cross-format loading, latency, and output equal to the
-//     effect class driven directly, at defaults and at the heavy setting);
+//     VST3 test host with 32- and 64-bit samples (identity, ports and buses,
+//     every output frame written, parameter table and texts, state bytes equal
+//     to the effect class's chunk and cross-format loading, latency, and
+//     output equal to the effect class driven directly, at defaults, at the
+//     heavy setting and at the row's further settings);
 //   - effect_contract_tests: the effect class itself (block splits, empty
 //     blocks, in-place buffers, construction over junk memory, no allocation
-//     while processing, parameter ids unique and as the row lists them).
+//     while processing at several rates, parameter ids unique and as the row
+//     lists them).
 //
 // A new effect adds
 //   1. its row: rows/<twName>.h, a copy of another row file specialising
 //      rowOf<YourEffect::Plugin>() with
 //        name        the deliverable's name (its library is <name>.clap / .vst3)
+//        clapId      the CLAP id of its PluginInfo
 //        number      the plug-in number of its PluginInfo (the state chunk id)
 //        parameters  one line per parameter in the effect's listing order: id,
 //                    name, unit, kind (kiv::Continuous, Stepped or List),
@@ -21,13 +25,19 @@
 //                    list its entry names by index
 //        shown       a few (id, stored value, expected text without unit)
 //        parsed      a few (id, typed text, expected stored value)
+//        settings    optional: further settings, each (id, typed text) pairs,
+//                    that block splits and host output are checked at
 //   2. its heavy setting, (id, typed text) pairs in
 //      tools/heavy/HeavySettings.cpp (the benchmarks measure the same one);
-//   3. its effect class in the Effects list below, and the row file's include;
-//   4. its effect library (effect_<name>) and deliverable target in
-//      tests/deliverables/CMakeLists.txt.
-// Nothing else: the DSP figures come from the effect class itself, driven
-// over the same input.
+//   3. its effect class in the Effects list below, and the row file's include.
+// Nothing else (the suites link every effect library and wait for every
+// plug-in of the build): the DSP figures come from the effect class itself,
+// driven over the same input.
+//
+// The effect's own folder then keeps its DSP and acoustic tests: the effect
+// class through tests/support/EffectHarness.h, the built library through
+// HostsOf.h (typed over CLAP and VST3 with 32- and 64-bit samples), built by
+// kiv_add_effect_tests (cmake/KivEffect.cmake).
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
 // Every deliverable's state through both standards: the same values give the
-// same bytes, which carry the plug-in number; a state loads back through
-// either standard; a chunk of another plug-in is refused and changes nothing.
+// same bytes, the effect class's own chunk, which begins with the chunk magic
+// and carries the plug-in number; a state loads back through either standard
+// and sounds like its values; a chunk of another plug-in is refused and
+// changes nothing.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,7 +34,7 @@ protected:
     // The heavy setting in both: VST3 reads the text into a normalised value,
     // CLAP gets the stored value that maps to, (max - min) * normalised + min
     // in single precision.
-    void setHeavy(Pair& both) const
+    void setHeavy(Pair& both, std::vector<StoredValue>* values = nullptr) const
     {
         EventList events;
         for (const kivheavy::Setting& s : heavyOf(row())) {
@@ -42,7 +45,10 @@ protected:
             ASSERT_TRUE(info) << s.id;
             const auto min = static_cast<float>(info->min_value);
             const auto max = static_cast<float>(info->max_value);
-            events.paramValue(s.id, std::clamp((max - min) * static_cast<float>(*normalized) + min, min, max));
+            const float stored = std::clamp((max - min) * static_cast<float>(*normalized) + min, min, max);
+            events.paramValue(s.id, stored);
+            if (values)
+                values->push_back({s.id, stored});
         }
         both.clap.host.flush(events);
     }
@@ -60,11 +66,15 @@ TEST_P(State, BothStandardsSaveTheSameBytesWithThePluginNumber)
     for (const bool heavy : {false, true}) {
         SCOPED_TRACE(heavy ? "heavy setting" : "defaults");
         const std::unique_ptr<Pair> both = fresh();
+        std::vector<StoredValue> values;
         if (heavy)
-            setHeavy(*both);
+            setHeavy(*both, &values);
         const Bytes clap = save(*both, false);
         EXPECT_EQ(clap, save(*both, true));
+        EXPECT_EQ(clap, GetParam().chunk(values)) << "the effect class's own chunk for the same values";
         ASSERT_GE(clap.size(), 12u);
+        const Bytes magic{0x62, 0x60, 0x43, 0x2a};
+        EXPECT_TRUE(std::equal(magic.begin(), magic.end(), clap.begin()));
         std::uint64_t id = 0;
         for (int i = 0; i < 8; ++i)
             id |= static_cast<std::uint64_t>(clap[4 + i]) << (8 * i);
@@ -89,6 +99,23 @@ TEST_P(State, AStateLoadsBackThroughEitherStandard)
         for (const ParamRow& p : row().parameters)
             EXPECT_EQ(target->clap.host.paramValue(p.id), source->clap.host.paramValue(p.id)) << p.name;
     }
+}
+
+// A loaded instance sounds like a fresh one given the same values.
+TEST_P(State, ALoadedStateSoundsLikeItsValues)
+{
+    const std::unique_ptr<Pair> source = fresh();
+    std::vector<StoredValue> values;
+    setHeavy(*source, &values);
+    ClapDriver loaded(clapPath(row().name));
+    ASSERT_TRUE(loaded.load(save(*source, false)));
+    ClapDriver given(clapPath(row().name));
+    for (const StoredValue& v : values)
+        given.set(v.id, v.stored);
+    loaded.activate(48000.0);
+    given.activate(48000.0);
+    const Buses<float> in = noiseBuses<float>(GetParam().inputBuses, 1024, 9);
+    EXPECT_EQ(loaded.process(in, 256), given.process(in, 256));
 }
 
 TEST_P(State, AnotherPluginsChunkIsRefused)

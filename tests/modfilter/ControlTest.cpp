@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginHarness.h"
+#include "effects/modfilter/Plugin.h"
+#include "tests/support/EffectHarness.h"
 #include "kiv/dsp/FastMath.h"
 
 namespace {
 
-using modfiltertest::Fixture;
+using Fixture = kivtest::HandedOver<ModFilter::Plugin>;
 using ModFilter::Pair;
 
 TEST(ModFilterControl, DefaultsGiveAPurePassThroughSetting)
 {
-    Fixture f;
-    const auto& p = f.plugin;
+    Fixture f(44100);
+    const auto& p = f.effect();
     EXPECT_EQ(p.unit1.type, ModFilter::Off);
     EXPECT_EQ(p.unit2.type, ModFilter::Off);
     EXPECT_EQ(p.routing, 0);
@@ -49,30 +50,30 @@ TEST(ModFilterControl, RateSetsOversamplingAndCombLength)
     for (const Case& c : cases) {
         Fixture f(c.rate);
         SCOPED_TRACE(c.rate);
-        EXPECT_EQ(f.plugin.sampleRate, c.sampleRate);
-        EXPECT_EQ(f.plugin.internalRate, c.internalRate);
-        EXPECT_EQ(f.plugin.oversample, c.oversample);
-        for (const auto* unit : {&f.plugin.unit1, &f.plugin.unit2}) {
+        EXPECT_EQ(f.effect().sampleRate, c.sampleRate);
+        EXPECT_EQ(f.effect().internalRate, c.internalRate);
+        EXPECT_EQ(f.effect().oversample, c.oversample);
+        for (const auto* unit : {&f.effect().unit1, &f.effect().unit2}) {
             EXPECT_EQ(unit->combMask + 1, c.combFrames);
             EXPECT_EQ(unit->combBuffer.size(), 2u * c.combFrames);
             EXPECT_EQ(unit->combWrite, 0u);
         }
         // The longest comb delay fits the line.
-        EXPECT_LT(3.1415927410125732 / f.plugin.minCutoff, double(c.combFrames));
-        EXPECT_EQ(f.plugin.lfo.smoothing[0], 1.0 / (c.sampleRate * 0.0005 + 0.52));
+        EXPECT_LT(3.1415927410125732 / f.effect().minCutoff, double(c.combFrames));
+        EXPECT_EQ(f.effect().lfo.smoothing[0], 1.0 / (c.sampleRate * 0.0005 + 0.52));
     }
 }
 
 TEST(ModFilterControl, CutoffTargetsAt44100)
 {
-    Fixture f;
-    auto& p = f.plugin;
+    Fixture f(44100);
+    auto& p = f.effect();
     EXPECT_NEAR(p.minCutoff, 0.00035627044, 1e-12);
     EXPECT_NEAR(p.cutoffScale, -14.777119, 1e-6);
     EXPECT_NEAR(p.unit1.cutoffTarget[0], -0.351914, 1e-6);
     EXPECT_NEAR(kiv::fastExp2(p.unit1.cutoffTarget[0]), 0.7853848, 1e-7);
 
-    f.set(p.filterCutoff, std::log2(1000.0f));
+    f.set(p.filterCutoff.id, std::log2(1000.0f));
     for (const auto* unit : {&p.unit1, &p.unit2}) {
         EXPECT_NEAR(unit->cutoffTarget[0], -4.811403, 1e-6);
         EXPECT_EQ(unit->cutoffTarget[1], unit->cutoffTarget[0]);
@@ -82,31 +83,31 @@ TEST(ModFilterControl, CutoffTargetsAt44100)
 
     // +12 semitones: one octave each way.
     const double centre = p.unit1.cutoffTarget[0];
-    f.set(p.filterOffset, 12.0f);
+    f.set(p.filterOffset.id, 12.0f);
     EXPECT_EQ(p.unit1.cutoffTarget[0], centre - 1.0);
     EXPECT_EQ(p.unit2.cutoffTarget[0], centre + 1.0);
 
     // A modulation offset of one moves the cutoff an octave.
     p.filterCutoff.modulate(1.0f);
-    f.set(p.filterOffset, 0.0f);
+    f.set(p.filterOffset.id, 0.0f);
     EXPECT_NEAR(p.unit1.cutoffTarget[0], centre + 1.0, 1e-3);
 }
 
 TEST(ModFilterControl, LfoSyncSwitchesBetweenDivisionsAndTheFreeRate)
 {
-    Fixture f;
-    auto& p = f.plugin;
-    f.set(p.lfoSync, 13.0f); // "1/4T"
+    Fixture f(44100);
+    auto& p = f.effect();
+    f.set(p.lfoSync.id, 13.0f); // "1/4T"
     EXPECT_TRUE(p.lfo.synced);
     const double synced = 120.0 * 1.5 / (44100.0 * 60.0); // 120 beats per minute until a tempo comes
     EXPECT_EQ(p.lfo.increment[0], synced);
     EXPECT_EQ(p.lfo.cyclesPerBeat, 1.5);
     EXPECT_EQ(p.lfo.freeIncrement, 1.5);
 
-    f.set(p.lfoRate, std::log2(4.0f));
+    f.set(p.lfoRate.id, std::log2(4.0f));
     EXPECT_EQ(p.lfo.increment[0], synced); // the rate does not matter while synchronised
 
-    f.set(p.lfoSync, 0.0f);
+    f.set(p.lfoSync.id, 0.0f);
     EXPECT_FALSE(p.lfo.synced);
     const double inc = 4.0 / 44100.0;
     EXPECT_EQ(p.lfo.increment, (Pair{inc, inc}));
@@ -117,11 +118,11 @@ TEST(ModFilterControl, LfoSyncSwitchesBetweenDivisionsAndTheFreeRate)
 
 TEST(ModFilterControl, GainsFromBalanceMixAndOutput)
 {
-    Fixture f;
-    auto& p = f.plugin;
-    f.set(p.filterBalance, 25.0f);
-    f.set(p.mix, 50.0f);
-    f.set(p.output, 6.0f);
+    Fixture f(44100);
+    auto& p = f.effect();
+    f.set(p.filterBalance.id, 25.0f);
+    f.set(p.mix.id, 50.0f);
+    f.set(p.output.id, 6.0f);
     const double og = static_cast<double>(kiv::dbToGain(6.0f));
     EXPECT_EQ(p.unit1.wetGain, 0.75 * (0.5 * og));
     EXPECT_EQ(p.unit2.wetGain, 0.25 * (0.5 * og));
@@ -130,45 +131,45 @@ TEST(ModFilterControl, GainsFromBalanceMixAndOutput)
 
 TEST(ModFilterControl, DepthsPhaseWaveStereoAndPanLaw)
 {
-    Fixture f;
-    auto& p = f.plugin;
-    f.set(p.ampMod, 100.0f);
+    Fixture f(44100);
+    auto& p = f.effect();
+    f.set(p.ampMod.id, 100.0f);
     EXPECT_EQ(p.amp.depth[0], 0.9999);
-    f.set(p.filterMod, 2.5f);
+    f.set(p.filterMod.id, 2.5f);
     EXPECT_EQ(p.filterModDepth, (Pair{2.5, 2.5}));
-    f.set(p.lfoPhase, 90.0f);
+    f.set(p.lfoPhase.id, 90.0f);
     EXPECT_EQ(p.lfo.phaseOffset, 0.25);
-    f.set(p.lfoWave, 3.0f);
+    f.set(p.lfoWave.id, 3.0f);
     EXPECT_EQ(p.lfo.wave, ModFilter::RampUp);
-    f.set(p.lfoStereo, 1.0f);
+    f.set(p.lfoStereo.id, 1.0f);
     EXPECT_TRUE(p.lfo.stereo);
-    f.set(p.panLaw, -3.0f);
+    f.set(p.panLaw.id, -3.0f);
     EXPECT_NEAR(p.amp.c2[0], -0.5874593, 1e-6);
-    f.set(p.filterRouting, 2.0f);
+    f.set(p.filterRouting.id, 2.0f);
     EXPECT_EQ(p.routing, 2);
 }
 
 TEST(ModFilterControl, QAndAllpassSigns)
 {
-    Fixture f;
-    auto& p = f.plugin;
-    f.set(p.filterType1, 8.0f);
-    f.set(p.filterType2, 9.0f);
-    f.set(p.filterQ, 100.0f);
+    Fixture f(44100);
+    auto& p = f.effect();
+    f.set(p.filterType1.id, 8.0f);
+    f.set(p.filterType2.id, 9.0f);
+    f.set(p.filterQ.id, 100.0f);
     EXPECT_DOUBLE_EQ(p.unit1.allpassFeedback, 0.99);
     EXPECT_DOUBLE_EQ(p.unit2.allpassFeedback, -0.99);
     EXPECT_DOUBLE_EQ(p.unit1.ladderFeedback[0], 4.4);
 
     // Switching between the two allpass types flips both signs at once.
-    f.set(p.filterType1, 9.0f);
+    f.set(p.filterType1.id, 9.0f);
     EXPECT_DOUBLE_EQ(p.unit1.allpassFeedback, -0.99);
     EXPECT_DOUBLE_EQ(p.unit1.allpassGain, -1.99);
 }
 
 TEST(ModFilterControl, UnknownIdsChangeNothing)
 {
-    Fixture f;
-    auto& p = f.plugin;
+    Fixture f(44100);
+    auto& p = f.effect();
     const Pair target = p.unit1.cutoffTarget;
     const double gain = p.unit2.wetGain;
     for (const std::uint32_t id : {17u, 100u, 0xffffffffu})
@@ -179,11 +180,11 @@ TEST(ModFilterControl, UnknownIdsChangeNothing)
 
 TEST(ModFilterControl, ResetClearsUnitsAndAsksForAReseed)
 {
-    Fixture f;
-    auto& p = f.plugin;
-    f.set(p.filterType1, 2.0f);
+    Fixture f(44100);
+    auto& p = f.effect();
+    f.set(p.filterType1.id, 2.0f);
     std::vector<float> l(256, 0.5f), r(256, -0.5f), outL, outR;
-    f.run(l, r, outL, outR);
+    f.process(l, r, outL, outR);
     const Pair current = p.unit1.cutoffCurrent;
     const Pair triangle = p.lfo.triangle;
     ASSERT_NE(p.unit1.ladderState[0][0], 0.0);
@@ -197,10 +198,10 @@ TEST(ModFilterControl, ResetClearsUnitsAndAsksForAReseed)
 
 TEST(ModFilterControl, RateChangeKeepsRampsAndLfo)
 {
-    Fixture f;
-    auto& p = f.plugin;
+    Fixture f(44100);
+    auto& p = f.effect();
     std::vector<float> l(100, 0.1f), r(100, 0.1f), outL, outR;
-    f.run(l, r, outL, outR);
+    f.process(l, r, outL, outR);
     const Pair current = p.unit1.cutoffCurrent;
     const Pair triangle = p.lfo.triangle;
     p.setSampleRate(96000);
@@ -212,10 +213,10 @@ TEST(ModFilterControl, RateChangeKeepsRampsAndLfo)
 
 TEST(ModFilterControl, ReadsOnlyTheTransport)
 {
-    Fixture f;
+    Fixture f(44100);
     std::vector<double> l(64, 0.0), r(64, 0.0), outL, outR;
-    f.run(l, r, outL, outR);
-    f.run(l, r, outL, outR);
+    f.process(l, r, outL, outR);
+    f.process(l, r, outL, outR);
     EXPECT_EQ(f.host.transportReads, 2);
     EXPECT_EQ(f.host.requests(), 0u);
 }

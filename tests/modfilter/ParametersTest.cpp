@@ -7,44 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/MemoryStreams.h"
-#include "PluginHarness.h"
+#include "effects/modfilter/Plugin.h"
+#include "tests/support/EffectHarness.h"
 #include "kiv/Text.h"
 
 namespace {
 
-using modfiltertest::Fixture;
+using Fixture = kivtest::HandedOver<ModFilter::Plugin>;
 
-struct Row {
-    std::uint32_t id;
-    const char* name;
-    const char* unit;
-    std::int32_t kind;
-    float min, max, initial;
-    bool automatable;
-    int decimals; // -1: list
-};
-
-// clang-format off
-const Row table[] = {
-    { 0, "Filter Type 1",  "",         kiv::List,        0.0f,            11.0f,            0.0f,             false, -1},
-    { 1, "Filter Type 2",  "",         kiv::List,        0.0f,            11.0f,            0.0f,             false, -1},
-    { 2, "Filter Routing", "",         kiv::List,        0.0f,            2.0f,             0.0f,             false, -1},
-    { 3, "Filter Balance", "%",        kiv::Continuous,  0.0f,            100.0f,           100.0f,           true,  1},
-    { 4, "Filter Cutoff",  "Hz",       kiv::Continuous,  std::log2(10.0f), std::log2(22000.0f), std::log2(22000.0f), true, 1},
-    { 5, "Filter Offset",  "st",       kiv::Continuous, -36.0f,           36.0f,            0.0f,             true,  1},
-    { 6, "Filter Q",       "%",        kiv::Continuous,  0.0f,            100.0f,           0.0f,             true,  1},
-    { 7, "Filter Mod",     "oct",      kiv::Continuous,  0.0f,            8.0f,             0.0f,             true,  2},
-    { 8, "Amp Mod",        "%",        kiv::Continuous,  0.0f,            100.0f,           0.0f,             true,  1},
-    { 9, "LFO Rate",       "Hz",       kiv::Continuous,  std::log2(0.02f), std::log2(20.0f), 0.0f,             true,  2},
-    {10, "LFO Phase",      "\xC2\xB0", kiv::Continuous,  0.0f,            360.0f,           0.0f,             true,  1},
-    {11, "LFO Sync",       "",         kiv::List,        0.0f,            27.0f,            0.0f,             false, -1},
-    {12, "LFO Wave",       "",         kiv::List,        0.0f,            4.0f,             0.0f,             false, -1},
-    {13, "LFO Stereo",     "",         kiv::List,        0.0f,            1.0f,             0.0f,             false, -1},
-    {14, "Pan Law",        "dB",       kiv::Continuous, -9.0f,           -3.0f,            -6.0f,             true,  1},
-    {15, "Mix",            "%",        kiv::Continuous,  0.0f,            100.0f,           100.0f,           true,  1},
-    {16, "Output",         "dB",       kiv::Continuous, -12.0f,           12.0f,            0.0f,             true,  1},
-};
-// clang-format on
+// The digits each number parameter shows after the point, by id (-1: a list).
+// The rest of the table (names, units, kinds, ranges, initial values) is the
+// row's: tests/deliverables/rows/twTwinsweep.h.
+const int decimals[] = {-1, -1, -1, 1, 1, 1, 1, 2, 1, 2, 1, -1, -1, -1, 1, 1, 1};
 
 int decimalsOf(const kiv::Parameter& p)
 {
@@ -62,39 +36,30 @@ std::string text(const kiv::Parameter& p, float stored)
     return out.str();
 }
 
-TEST(ModFilterParameters, TableInIdOrder)
+TEST(ModFilterParameters, DecimalsInIdOrder)
 {
-    Fixture f;
-    ASSERT_EQ(f.plugin.params.size(), std::size(table));
-    for (std::size_t i = 0; i < std::size(table); ++i) {
-        const Row& row = table[i];
-        const kiv::Parameter& p = *f.plugin.params[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(p.id, row.id);
-        EXPECT_STREQ(p.name, row.name);
-        EXPECT_STREQ(p.unit, row.unit);
-        EXPECT_EQ(p.kind, row.kind);
-        EXPECT_EQ(p.min, row.min);
-        EXPECT_EQ(p.max, row.max);
-        EXPECT_EQ(p.get(), row.initial);
-        EXPECT_EQ(p.automatable, row.automatable);
-        EXPECT_EQ(decimalsOf(p), row.decimals);
+    Fixture f(44100);
+    ASSERT_EQ(f.effect().params.size(), std::size(decimals));
+    for (std::size_t i = 0; i < std::size(decimals); ++i) {
+        const kiv::Parameter& p = *f.effect().params[i];
+        EXPECT_EQ(p.id, i);
+        EXPECT_EQ(decimalsOf(p), decimals[i]) << p.name;
     }
 }
 
 TEST(ModFilterParameters, LogBoundsAreSinglePrecisionLogarithms)
 {
-    Fixture f;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(f.plugin.filterCutoff.min), 0x40549a78u);
-    EXPECT_NEAR(f.plugin.filterCutoff.max, 14.425216f, 1e-6f);
-    EXPECT_NEAR(f.plugin.lfoRate.min, -5.643856f, 1e-6f);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(f.plugin.lfoRate.max), 0x408a4d3cu);
+    Fixture f(44100);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(f.effect().filterCutoff.min), 0x40549a78u);
+    EXPECT_NEAR(f.effect().filterCutoff.max, 14.425216f, 1e-6f);
+    EXPECT_NEAR(f.effect().lfoRate.min, -5.643856f, 1e-6f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(f.effect().lfoRate.max), 0x408a4d3cu);
 }
 
 TEST(ModFilterParameters, PhaseUnitIsTheUtf8DegreeSign)
 {
-    Fixture f;
-    const char* unit = f.plugin.lfoPhase.unit;
+    Fixture f(44100);
+    const char* unit = f.effect().lfoPhase.unit;
     ASSERT_EQ(std::strlen(unit), 2u);
     EXPECT_EQ(static_cast<unsigned char>(unit[0]), 0xC2);
     EXPECT_EQ(static_cast<unsigned char>(unit[1]), 0xB0);
@@ -102,32 +67,32 @@ TEST(ModFilterParameters, PhaseUnitIsTheUtf8DegreeSign)
 
 TEST(ModFilterParameters, ListTexts)
 {
-    Fixture f;
+    Fixture f(44100);
     const char* types[] = {"Off", "LP2", "LP4", "HP2", "HP4", "BP2", "BP4", "Notch2", "AP4+", "AP4-", "Comb+", "Comb-"};
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(text(f.plugin.filterType1, float(i)), types[i]);
-        EXPECT_EQ(text(f.plugin.filterType2, float(i)), types[i]);
+        EXPECT_EQ(text(f.effect().filterType1, float(i)), types[i]);
+        EXPECT_EQ(text(f.effect().filterType2, float(i)), types[i]);
     }
     const char* sync[] = {"Off",   "1/32",  "1/16",  "1/8",  "1/4",  "1/2",  "1/1",  "2/1",  "4/1",  "8/1",
                           "1/32T", "1/16T", "1/8T",  "1/4T", "1/2T", "1/1T", "2/1T", "4/1T", "8/1T", "1/32.",
                           "1/16.", "1/8.",  "1/4.",  "1/2.", "1/1.", "2/1.", "4/1.", "8/1."};
     for (int i = 0; i < 28; ++i)
-        EXPECT_EQ(text(f.plugin.lfoSync, float(i)), sync[i]);
+        EXPECT_EQ(text(f.effect().lfoSync, float(i)), sync[i]);
     const char* routings[] = {"Serial", "Parallel", "Diff"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(text(f.plugin.filterRouting, float(i)), routings[i]);
+        EXPECT_EQ(text(f.effect().filterRouting, float(i)), routings[i]);
     const char* waves[] = {"Triangle", "Sine", "Square", "Ramp Up", "Ramp Dn"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(text(f.plugin.lfoWave, float(i)), waves[i]);
-    EXPECT_EQ(text(f.plugin.lfoStereo, 0.0f), "Off");
-    EXPECT_EQ(text(f.plugin.lfoStereo, 1.0f), "On");
-    EXPECT_EQ(text(f.plugin.filterType1, 11.4f), "Comb-");
+        EXPECT_EQ(text(f.effect().lfoWave, float(i)), waves[i]);
+    EXPECT_EQ(text(f.effect().lfoStereo, 0.0f), "Off");
+    EXPECT_EQ(text(f.effect().lfoStereo, 1.0f), "On");
+    EXPECT_EQ(text(f.effect().filterType1, 11.4f), "Comb-");
 }
 
 TEST(ModFilterParameters, NumberTexts)
 {
-    Fixture f;
-    auto& p = f.plugin;
+    Fixture f(44100);
+    auto& p = f.effect();
     struct Case {
         kiv::Parameter& param;
         float stored;
@@ -159,23 +124,23 @@ TEST(ModFilterParameters, NumberTexts)
 
 TEST(ModFilterParameters, StateRoundTrip)
 {
-    Fixture f;
-    f.plugin.filterType1.store(10.0f);
-    f.plugin.filterCutoff.store(std::log2(440.0f));
-    f.plugin.lfoPhase.store(90.0f);
-    f.plugin.panLaw.store(-3.0f);
+    Fixture f(44100);
+    f.effect().filterType1.store(10.0f);
+    f.effect().filterCutoff.store(std::log2(440.0f));
+    f.effect().lfoPhase.store(90.0f);
+    f.effect().panLaw.store(-3.0f);
     kivtest::MemoryOut saved;
-    kiv::saveState(f.plugin, saved, 0xb493fa0c);
+    kiv::saveState(f.effect(), saved, 0xb493fa0c);
 
-    Fixture g;
+    Fixture g(44100);
     kivtest::MemoryIn in(saved.bytes);
-    ASSERT_TRUE(kiv::loadState(g.plugin, in, 0xb493fa0c));
-    for (std::size_t i = 0; i < f.plugin.params.size(); ++i)
-        EXPECT_EQ(g.plugin.params[i]->get(), f.plugin.params[i]->get()) << f.plugin.params[i]->name;
-    EXPECT_EQ(g.plugin.pendingChanges.size(), 17u);
+    ASSERT_TRUE(kiv::loadState(g.effect(), in, 0xb493fa0c));
+    for (std::size_t i = 0; i < f.effect().params.size(); ++i)
+        EXPECT_EQ(g.effect().params[i]->get(), f.effect().params[i]->get()) << f.effect().params[i]->name;
+    EXPECT_EQ(g.effect().pendingChanges.size(), 17u);
 
     kivtest::MemoryIn other(saved.bytes);
-    EXPECT_FALSE(kiv::loadState(g.plugin, other, 0x12345678));
+    EXPECT_FALSE(kiv::loadState(g.effect(), other, 0x12345678));
 }
 
 } // namespace

@@ -1,23 +1,8 @@
 #include "tests/realtime/PluginList.h"
 
 #include <cstdint>
-#include <sstream>
 
 namespace realtime {
-
-std::vector<std::string> pluginNames()
-{
-    std::vector<std::string> names;
-    std::stringstream in(KIV_REALTIME_PLUGINS);
-    for (std::string name; std::getline(in, name, ',');)
-        if (!name.empty())
-            names.push_back(name);
-    return names;
-}
-
-std::string clapPath(const std::string& plugin) { return std::string(KIV_BUNDLE_DIR) + "/" + plugin + ".clap"; }
-
-std::string vst3Path(const std::string& plugin) { return std::string(KIV_BUNDLE_DIR) + "/" + plugin + ".vst3"; }
 
 float noise(int channel, std::uint32_t frame)
 {

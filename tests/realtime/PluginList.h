@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Bundles.h"
+
 namespace realtime {
 
-std::vector<std::string> pluginNames();
-std::string clapPath(const std::string& plugin);
-std::string vst3Path(const std::string& plugin);
+inline std::vector<std::string> pluginNames() { return kivtest::builtPlugins(); }
+using kivtest::clapPath;
+using kivtest::vst3Path;
 
 // Deterministic noise in [-0.5, 0.5), different on each channel.
 float noise(int channel, std::uint32_t frame);

@@ -17,16 +17,6 @@
 
 namespace {
 
-std::vector<std::string> deliverables()
-{
-    std::vector<std::string> names;
-    std::stringstream in(KIV_RECOVERY_PLUGINS);
-    for (std::string name; std::getline(in, name, ',');)
-        if (name.rfind("tw", 0) == 0)
-            names.push_back(name);
-    return names;
-}
-
 enum class Bad { NaN, PlusInf, MinusInf, LoneNaN };
 
 struct Case {
@@ -38,7 +28,7 @@ struct Case {
 std::vector<Case> cases()
 {
     std::vector<Case> all;
-    for (const std::string& plugin : deliverables())
+    for (const std::string& plugin : kivtest::builtDeliverables())
         for (const bool heavy : {false, true})
             for (const Bad bad : {Bad::NaN, Bad::PlusInf, Bad::MinusInf, Bad::LoneNaN})
                 all.push_back({plugin, heavy, bad});

@@ -1,53 +1,62 @@
+// Stereokit's effect class driven directly (tests/support/EffectHarness.h):
+// where impulses come out and the latency reported, the matrix and its ramps,
+// rate changes and what its first block does. The parameter table, block
+// splits, in-place buffers and allocation are checked for every deliverable
+// by the shared suites (tests/deliverables, rows/twStereokit.h).
+
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
-#include "kiv/EffectTraits.h"
+#include "effects/stereokit/Plugin.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
-using namespace StereokitTest;
 using Stereokit::Plugin;
+using Harness = kivtest::EffectHarness<Plugin>;
+using Stereo = kivtest::Buses<double>;
+using Id = Plugin::Id;
 
-TEST(StereokitPlugin, ParameterTable)
+Stereo impulse(std::size_t frames, std::size_t at = 0)
 {
-    kivtest::EffectHost host;
-    Plugin p(host);
-    const struct {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        std::int32_t kind;
-        float min, max, value;
-        bool automatable;
-    } expected[] = {
-        {0, "Delay L", "ms", 0, -100, 100, 0, true},   {1, "Delay R", "ms", 0, -100, 100, 0, true},
-        {2, "Delay Link", "", 2, 0, 1, 1, false},      {3, "Invert L", "", 2, 0, 1, 0, false},
-        {4, "Invert R", "", 2, 0, 1, 0, false},        {5, "Flip L-R", "", 2, 0, 1, 0, false},
-        {6, "Width", "%", 0, 0, 200, 100, true},       {7, "Pan", "%", 0, -100, 100, 0, true},
-        {8, "Gain", "dB", 0, -36, 24, 0, true},
-    };
-    ASSERT_EQ(p.params.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const kiv::Parameter& q = *p.params[i];
-        EXPECT_EQ(q.id, expected[i].id);
-        EXPECT_STREQ(q.name, expected[i].name);
-        EXPECT_STREQ(q.unit, expected[i].unit);
-        EXPECT_EQ(q.kind, expected[i].kind) << q.name;
-        EXPECT_EQ(q.min, expected[i].min) << q.name;
-        EXPECT_EQ(q.max, expected[i].max) << q.name;
-        EXPECT_EQ(q.get(), expected[i].value) << q.name;
-        EXPECT_EQ(q.automatable, expected[i].automatable) << q.name;
-    }
-    std::ostringstream text;
-    p.gain.format(text, -6.25f);
-    EXPECT_EQ(text.str(), "-6.3");
+    Stereo s = kivtest::filledBuses<double>(1, frames);
+    s[0][0][at] = s[0][1][at] = 1.0;
+    return s;
+}
+
+Stereo constant(std::size_t frames, double left, double right)
+{
+    return kivtest::stereo(std::vector<double>(frames, left), std::vector<double>(frames, right));
+}
+
+// Index of the first non-zero sample, or -1.
+long firstNonZero(const std::vector<double>& v)
+{
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] != 0.0)
+            return static_cast<long>(i);
+    return -1;
+}
+
+const std::vector<double>& left(const Stereo& s) { return s[0][0]; }
+const std::vector<double>& right(const Stereo& s) { return s[0][1]; }
+
+// Lets the matrix reach its targets, so later blocks run at steady gains.
+void settle(Harness& h, std::size_t frames = 64) { h.run(constant(frames, 0.0, 0.0)); }
+
+// One block without the hand-over, on buses of the given sample type.
+template <class Sample>
+Stereo runWithoutHandOver(Harness& h, const Stereo& in)
+{
+    const std::size_t n = in[0][0].size();
+    kivtest::Buses<Sample> out = kivtest::filledBuses<Sample>(1, n, Sample(-99));
+    h.process(kivtest::convertBuses<Sample>(in), out, 0, static_cast<std::uint32_t>(n));
+    return kivtest::convertBuses<double>(out);
 }
 
 // Where an impulse comes out on each channel, and the latency reported.
@@ -71,25 +80,25 @@ TEST(StereokitPlugin, ImpulseDelaysAndLatency)
     };
     for (const auto& c : cases) {
         Harness h(c.rate);
-        h.set(h.effect.delayL, c.left);
-        h.set(h.effect.delayR, c.right);
-        h.set(h.effect.link, c.link ? 1.0f : 0.0f);
-        h.settle();
+        h.post(Id::DelayL, c.left);
+        h.post(Id::DelayR, c.right);
+        h.post(Id::DelayLink, c.link ? 1.0f : 0.0f);
+        settle(h);
         const Stereo out = h.run(impulse(10000));
-        EXPECT_EQ(firstNonZero(out.left), c.atLeft) << c.what;
-        EXPECT_EQ(firstNonZero(out.right), c.atRight) << c.what;
-        EXPECT_NEAR(out.left[static_cast<std::size_t>(c.atLeft)], 1.0, 1e-15) << c.what;
-        EXPECT_NEAR(out.right[static_cast<std::size_t>(c.atRight)], 1.0, 1e-15) << c.what;
+        EXPECT_EQ(firstNonZero(left(out)), c.atLeft) << c.what;
+        EXPECT_EQ(firstNonZero(right(out)), c.atRight) << c.what;
+        EXPECT_NEAR(left(out)[static_cast<std::size_t>(c.atLeft)], 1.0, 1e-15) << c.what;
+        EXPECT_NEAR(right(out)[static_cast<std::size_t>(c.atRight)], 1.0, 1e-15) << c.what;
         EXPECT_EQ(h.host.latencies, c.latencies) << c.what;
-        EXPECT_EQ(h.effect.latency, c.latencies.empty() ? 0 : static_cast<std::int32_t>(c.latencies.back()));
+        EXPECT_EQ(h.effect().latency, c.latencies.empty() ? 0 : static_cast<std::int32_t>(c.latencies.back()));
     }
 }
 
 TEST(StereokitPlugin, ReportsLatencyOnlyWhenItChanges)
 {
     Harness h(48000);
-    h.set(h.effect.link, 0.0f);
-    h.settle();
+    h.post(Id::DelayLink, 0.0f);
+    settle(h);
     const struct {
         float left, right;
         std::vector<std::uint32_t> calls; // setLatency calls this change makes
@@ -104,8 +113,8 @@ TEST(StereokitPlugin, ReportsLatencyOnlyWhenItChanges)
     };
     for (const auto& s : steps) {
         h.host.latencies.clear();
-        h.set(h.effect.delayL, s.left);
-        h.set(h.effect.delayR, s.right);
+        h.post(Id::DelayL, s.left);
+        h.post(Id::DelayR, s.right);
         h.run(constant(16, 0, 0));
         EXPECT_EQ(h.host.latencies, s.calls) << s.left << " " << s.right;
     }
@@ -114,97 +123,97 @@ TEST(StereokitPlugin, ReportsLatencyOnlyWhenItChanges)
 TEST(StereokitPlugin, DelayComingBackIntoUsePlaysOnlyRecentAudio)
 {
     Harness h(44100);
-    h.set(h.effect.delayL, 10.0f);
-    h.settle();
+    h.post(Id::DelayL, 10.0f);
+    settle(h);
     h.run(constant(4410, 1.0, 1.0)); // loud while delayed
-    h.set(h.effect.delayL, 0.0f);
+    h.post(Id::DelayL, 0.0f);
     h.run(constant(8000, 0.0, 0.0)); // silent while undelayed
-    h.set(h.effect.delayL, 10.0f);
+    h.post(Id::DelayL, 10.0f);
     const Stereo out = h.run(constant(4410, 0.0, 0.0));
-    EXPECT_EQ(firstNonZero(out.left), -1);
-    EXPECT_EQ(firstNonZero(out.right), -1);
+    EXPECT_EQ(firstNonZero(left(out)), -1);
+    EXPECT_EQ(firstNonZero(right(out)), -1);
 }
 
 TEST(StereokitPlugin, ResetSilencesTheLine)
 {
     Harness h(44100);
-    h.set(h.effect.delayL, 10.0f);
-    h.settle();
+    h.post(Id::DelayL, 10.0f);
+    settle(h);
     h.run(constant(441, 1.0, 1.0));
-    h.effect.reset();
+    h.effect().reset();
     const Stereo out = h.run(constant(441, 0.0, 0.0));
-    EXPECT_EQ(firstNonZero(out.left), -1);
+    EXPECT_EQ(firstNonZero(left(out)), -1);
 }
 
 TEST(StereokitPlugin, SampleRateChangeRecomputesDelaysAndLatency)
 {
     Harness h(44100);
-    h.set(h.effect.delayL, 100.0f);
-    h.set(h.effect.delayR, -100.0f);
-    h.set(h.effect.link, 0.0f);
-    h.settle();
+    h.post(Id::DelayL, 100.0f);
+    h.post(Id::DelayR, -100.0f);
+    h.post(Id::DelayLink, 0.0f);
+    settle(h);
     EXPECT_EQ(h.host.latencies, (std::vector<std::uint32_t>{4410}));
 
-    h.effect.setSampleRate(192000);
-    h.effect.reset();
+    h.effect().setSampleRate(192000);
+    h.effect().reset();
     EXPECT_EQ(h.host.latencies, (std::vector<std::uint32_t>{4410, 19200}));
-    EXPECT_EQ(h.effect.delayLine.size(), 65536u);
-    h.settle();
+    EXPECT_EQ(h.effect().delayLine.size(), 65536u);
+    settle(h);
     Stereo out = h.run(impulse(40000));
-    EXPECT_EQ(firstNonZero(out.left), 38400);
-    EXPECT_EQ(firstNonZero(out.right), 0);
+    EXPECT_EQ(firstNonZero(left(out)), 38400);
+    EXPECT_EQ(firstNonZero(right(out)), 0);
 
     // Down again: the delay must not wrap in the smaller line.
-    h.effect.setSampleRate(48000);
-    h.effect.reset();
+    h.effect().setSampleRate(48000);
+    h.effect().reset();
     EXPECT_EQ(h.host.latencies.back(), 4800u);
     out = h.run(impulse(12000));
-    EXPECT_EQ(firstNonZero(out.left), 9600);
-    EXPECT_EQ(firstNonZero(out.right), 0);
+    EXPECT_EQ(firstNonZero(left(out)), 9600);
+    EXPECT_EQ(firstNonZero(right(out)), 0);
 
     // A rate change that leaves the latency alone reports nothing.
     h.host.latencies.clear();
-    h.effect.setSampleRate(48000);
+    h.effect().setSampleRate(48000);
     EXPECT_TRUE(h.host.latencies.empty());
 }
 
 TEST(StereokitPlugin, MeaninglessSampleRatesAreRefusedOrClamped)
 {
     Harness h(48000);
-    h.set(h.effect.delayL, -10.0f);
-    h.settle();
+    h.post(Id::DelayL, -10.0f);
+    settle(h);
     for (std::int32_t rate : {0, -44100}) {
-        h.effect.setSampleRate(rate);
-        EXPECT_EQ(h.effect.sampleRate, 48000u);
-        EXPECT_EQ(h.effect.latency, 480);
+        h.effect().setSampleRate(rate);
+        EXPECT_EQ(h.effect().sampleRate, 48000u);
+        EXPECT_EQ(h.effect().latency, 480);
     }
-    h.effect.setSampleRate(2000000000);
-    EXPECT_EQ(h.effect.sampleRate, static_cast<std::uint32_t>(Plugin::maxSampleRate));
-    EXPECT_EQ(h.effect.delayLine.size(), Stereokit::DelayLine::sizeFor(Plugin::maxSampleRate));
+    h.effect().setSampleRate(2000000000);
+    EXPECT_EQ(h.effect().sampleRate, static_cast<std::uint32_t>(Plugin::maxSampleRate));
+    EXPECT_EQ(h.effect().delayLine.size(), Stereokit::DelayLine::sizeFor(Plugin::maxSampleRate));
 }
 
 TEST(StereokitPlugin, MatrixRampsOverTheNextBlock)
 {
-    Harness h;
+    Harness h(44100);
     // The first block fades in from silence.
     const std::size_t n = 64;
     Stereo out = h.run(constant(n, 1.0, 0.0));
     for (std::size_t i = 0; i < n; ++i)
-        ASSERT_NEAR(out.left[i], static_cast<double>(i + 1) / n, 1e-14) << i;
-    EXPECT_NEAR(out.left[n - 1], 1.0, 1e-15);
+        ASSERT_NEAR(left(out)[i], static_cast<double>(i + 1) / n, 1e-14) << i;
+    EXPECT_NEAR(left(out)[n - 1], 1.0, 1e-15);
 
     // Width 100 % to 0 %: linear over one block, mono sum 0.7 at its last frame.
-    h.set(h.effect.width, 0.0f);
+    h.post(Id::Width, 0.0f);
     out = h.run(constant(n, 1.0, 0.0));
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i + 1) / n;
-        ASSERT_NEAR(out.left[i], 1.0 - 0.3 * t, 1e-14) << i;
-        ASSERT_NEAR(out.right[i], 0.7 * t, 1e-14) << i;
+        ASSERT_NEAR(left(out)[i], 1.0 - 0.3 * t, 1e-14) << i;
+        ASSERT_NEAR(right(out)[i], 0.7 * t, 1e-14) << i;
     }
     out = h.run(constant(8, 1.0, 0.0));
     for (std::size_t i = 0; i < 8; ++i) {
-        EXPECT_NEAR(out.left[i], 0.7, 1e-14);
-        EXPECT_NEAR(out.right[i], 0.7, 1e-14);
+        EXPECT_NEAR(left(out)[i], 0.7, 1e-14);
+        EXPECT_NEAR(right(out)[i], 0.7, 1e-14);
     }
 }
 
@@ -226,78 +235,78 @@ TEST(StereokitPlugin, SteadyMatrixSettings)
         {"invert R", 100, 0, 0, false, true, false, 0.5, 0.25, 1e-15},
     };
     for (const auto& c : cases) {
-        Harness h;
-        h.set(h.effect.width, c.width);
-        h.set(h.effect.pan, c.pan);
-        h.set(h.effect.gain, c.gain);
-        h.set(h.effect.invertL, c.invL);
-        h.set(h.effect.invertR, c.invR);
-        h.set(h.effect.flip, c.flip);
-        h.settle();
+        Harness h(44100);
+        h.post(Id::Width, c.width);
+        h.post(Id::Pan, c.pan);
+        h.post(Id::Gain, c.gain);
+        h.post(Id::InvertL, c.invL);
+        h.post(Id::InvertR, c.invR);
+        h.post(Id::Flip, c.flip);
+        settle(h);
         const Stereo out = h.run(constant(4, 0.5, -0.25));
-        EXPECT_NEAR(out.left[3], c.left, c.tolerance) << c.what;
-        EXPECT_NEAR(out.right[3], c.right, c.tolerance) << c.what;
+        EXPECT_NEAR(left(out)[3], c.left, c.tolerance) << c.what;
+        EXPECT_NEAR(right(out)[3], c.right, c.tolerance) << c.what;
     }
 }
 
 TEST(StereokitPlugin, ModulationReachesDelaysWidthAndGainButNotPan)
 {
     Harness h(48000);
-    h.effect.delayL.modulate(-10.0f);
-    h.effect.width.modulate(-100.0f);
-    h.effect.pan.modulate(-100.0f);
-    h.settle();
-    EXPECT_EQ(h.effect.latency, 480);
+    h.effect().delayL.modulate(-10.0f);
+    h.effect().width.modulate(-100.0f);
+    h.effect().pan.modulate(-100.0f);
+    settle(h);
+    EXPECT_EQ(h.effect().latency, 480);
     const Stereo out = h.run(constant(4, 1.0, 0.0));
-    EXPECT_NEAR(out.left[3], 0.7, 1e-15); // width 0 %, pan still centred
-    EXPECT_NEAR(out.right[3], 0.7, 1e-15);
+    EXPECT_NEAR(left(out)[3], 0.7, 1e-15); // width 0 %, pan still centred
+    EXPECT_NEAR(right(out)[3], 0.7, 1e-15);
 }
 
 TEST(StereokitPlugin, EmptyBlockLeavesOutputsAndClearsSteps)
 {
-    Harness h;
-    h.set(h.effect.gain, -6.0f);
-    h.effect.dispatchPendingChanges(h.effect);
-    const Stereo out = h.runWithoutHandOver<double>(Stereo{});
-    EXPECT_TRUE(out.left.empty());
-    EXPECT_EQ(h.effect.gains.same.step.left, 0.0);
-    EXPECT_EQ(h.effect.gains.same.current.left, 0.0);
+    Harness h(44100);
+    h.post(Id::Gain, -6.0f);
+    h.handOver();
+    const Stereo out = runWithoutHandOver<double>(h, constant(0, 0.0, 0.0));
+    EXPECT_TRUE(left(out).empty());
+    EXPECT_EQ(h.effect().gains.same.step.left, 0.0);
+    EXPECT_EQ(h.effect().gains.same.current.left, 0.0);
 }
 
 TEST(StereokitPlugin, FloatAndDoubleBusesAgree)
 {
-    Harness a, b;
+    Harness a(44100), b(44100);
     for (Harness* h : {&a, &b}) {
-        h->set(h->effect.delayR, 2.0f);
-        h->set(h->effect.link, 0.0f);
-        h->set(h->effect.width, 37.0f);
-        h->set(h->effect.pan, 20.0f);
-        h->set(h->effect.gain, -3.0f);
-        h->effect.dispatchPendingChanges(h->effect);
+        h->post(Id::DelayR, 2.0f);
+        h->post(Id::DelayLink, 0.0f);
+        h->post(Id::Width, 37.0f);
+        h->post(Id::Pan, 20.0f);
+        h->post(Id::Gain, -3.0f);
+        h->handOver();
     }
-    Stereo in{std::vector<double>(300), std::vector<double>(300)};
+    Stereo in = constant(300, 0.0, 0.0);
     for (std::size_t i = 0; i < 300; ++i) {
-        in.left[i] = static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
-        in.right[i] = static_cast<float>(std::cos(0.37 * static_cast<double>(i)));
+        in[0][0][i] = static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
+        in[0][1][i] = static_cast<float>(std::cos(0.37 * static_cast<double>(i)));
     }
-    const Stereo wide = a.runWithoutHandOver<double>(in);
-    const Stereo narrow = b.runWithoutHandOver<float>(in);
+    const Stereo wide = runWithoutHandOver<double>(a, in);
+    const Stereo narrow = runWithoutHandOver<float>(b, in);
     for (std::size_t i = 0; i < 300; ++i) {
-        ASSERT_EQ(narrow.left[i], static_cast<double>(static_cast<float>(wide.left[i]))) << i;
-        ASSERT_EQ(narrow.right[i], static_cast<double>(static_cast<float>(wide.right[i]))) << i;
+        ASSERT_EQ(left(narrow)[i], static_cast<double>(static_cast<float>(left(wide)[i]))) << i;
+        ASSERT_EQ(right(narrow)[i], static_cast<double>(static_cast<float>(right(wide)[i]))) << i;
     }
 }
 
 TEST(StereokitPlugin, ProcessesInPlace)
 {
-    Harness h;
-    h.set(h.effect.flip, 1.0f);
-    h.settle();
+    Harness h(44100);
+    h.post(Id::Flip, 1.0f);
+    settle(h);
     std::vector<double> l{1, 2, 3}, r{4, 5, 6};
     double* channels[] = {l.data(), r.data()};
     const kiv::AudioBus<double> in{false, channels, 2};
     kiv::AudioBus<double> out{false, channels, 2};
-    h.effect.process(&in, &out, 3);
+    h.effect().process(&in, &out, 3);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(l[i], 4.0 + static_cast<double>(i), 1e-14);
         EXPECT_NEAR(r[i], 1.0 + static_cast<double>(i), 1e-14);

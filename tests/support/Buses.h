@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kivtest {
@@ -40,6 +41,13 @@ Buses<Sample> noiseBuses(std::size_t count, std::size_t frames, std::uint32_t se
                 s = static_cast<Sample>(amplitude * (2.0f * unit - 1.0f));
             }
     return buses;
+}
+
+// One stereo bus from its two channels.
+template <class Sample>
+Buses<Sample> stereo(std::vector<Sample> left, std::vector<Sample> right)
+{
+    return Buses<Sample>{Bus<Sample>{std::move(left), std::move(right)}};
 }
 
 template <class To, class From>

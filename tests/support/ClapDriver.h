@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/hosts/clap/ClapHost.h"
+#include "tests/support/Bundles.h"
 #include "tests/support/Buses.h"
 #include "tests/support/HostDriver.h"
 
@@ -20,8 +23,11 @@ namespace kivtest {
 class ClapDriver {
 public:
     static constexpr const char* name = "Clap";
+    using Sample = float;
+    static std::string pathOf(std::string_view plugin) { return clapPath(plugin); }
 
-    explicit ClapDriver(const std::string& path)
+    // CLAP values are stored values: the ranges are not needed.
+    explicit ClapDriver(const std::string& path, std::span<const StoredRange> = {})
     {
         if (!host.load(path) || !host.create())
             throw std::runtime_error("cannot load " + path);
@@ -38,6 +44,11 @@ public:
     }
 
     void set(std::uint32_t id, float stored) { setHostValue(id, stored); }
+    void play(double tempo)
+    {
+        playingTempo = tempo;
+        framesPlayed = 0;
+    }
     void setHostValue(std::uint32_t id, double value) { pending.push_back({id, value}); }
     std::optional<double> hostValueOf(std::uint32_t id, const char* text) const { return host.textToValue(id, text); }
 
@@ -61,7 +72,16 @@ public:
             for (const Change& change : pending)
                 events.paramValue(change.id, change.value);
             pending.clear();
-            if (host.processBlock(inPorts, outPorts, events).status == CLAP_PROCESS_ERROR)
+            std::optional<clap_event_transport> transport;
+            if (playingTempo) {
+                const double seconds = static_cast<double>(framesPlayed) / sampleRate;
+                transport = makeTransport(CLAP_TRANSPORT_IS_PLAYING | CLAP_TRANSPORT_HAS_TEMPO |
+                                              CLAP_TRANSPORT_HAS_BEATS_TIMELINE,
+                                          *playingTempo, seconds * *playingTempo / 60.0, 0.0);
+                framesPlayed += n;
+            }
+            if (host.processBlock(inPorts, outPorts, events, transport ? &*transport : nullptr).status ==
+                CLAP_PROCESS_ERROR)
                 throw std::runtime_error("process failed");
             for (std::uint32_t b = 0; b < outputs; ++b)
                 for (std::size_t c = 0; c < 2; ++c)
@@ -91,6 +111,16 @@ public:
     }
     int restartRequests() const { return host.calls.requestRestart; }
 
+    std::vector<std::uint8_t> save()
+    {
+        const std::optional<std::vector<std::uint8_t>> bytes = host.saveState();
+        if (!bytes)
+            throw std::runtime_error("state save failed");
+        return *bytes;
+    }
+    bool load(const std::vector<std::uint8_t>& bytes) { return host.loadState(bytes); }
+    double storedValue(std::uint32_t id) const { return host.paramValue(id).value(); }
+
     double meter()
     {
         const std::optional<double> value = host.gainAdjustment();
@@ -107,6 +137,8 @@ private:
         double value;
     };
     std::vector<Change> pending;
+    std::optional<double> playingTempo;
+    std::uint64_t framesPlayed = 0;
     bool active = false;
     double sampleRate = 48000.0;
     int restartsSeen = 0;

@@ -5,10 +5,13 @@
 //                  (kiv::postAllParameters), setSampleRate(rate), reset()
 //   a host value   stored (clamped) at the start of the next block, with
 //                  parameterChanged at once when the stored value changed
+//                  (set); an edit on the main thread is stored and posted,
+//                  for the next block's hand-over (post)
 //   each block     the posted ids handed over (dispatchPendingChanges), then
 //                  process over every declared bus
 //
-// so a test of the effect class sees what a host would hear. The effect lives
+// so a test of the effect class sees what a host would hear. process() runs a
+// block without the hand-over, for tests of what an effect does before it. The effect lives
 // in memory the harness allocates, optionally filled with a junk byte before
 // construction, to show members the constructor leaves unset.
 
@@ -20,6 +23,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kiv/AudioBus.h"
 #include "kiv/EffectTraits.h"
@@ -89,12 +93,30 @@ public:
             throw std::invalid_argument(std::string("no number in \"") + text + "\"");
         setShown(id, shown);
     }
+    // A value edited on the main thread (a VST3 controller, a state load):
+    // stored now, its id posted and handed over at the start of the next block.
+    void post(std::uint32_t id, float stored)
+    {
+        parameter(id).store(stored);
+        effect_->postParameterChange(id);
+    }
+
+    // The posted ids handed over, as at the start of every block.
+    void handOver() { effect_->dispatchPendingChanges(*effect_); }
 
     // One block over `frames` frames of the buffers from `offset` on: the
     // hand-over, then process. Input bus b reads in[b], output bus b writes
     // out[b]; `in` and `out` may be the same buffers (in-place processing).
     template <class Sample>
     void block(const Buses<Sample>& in, Buses<Sample>& out, std::size_t offset, std::uint32_t frames)
+    {
+        handOver();
+        process(in, out, offset, frames);
+    }
+
+    // The same without the hand-over.
+    template <class Sample>
+    void process(const Buses<Sample>& in, Buses<Sample>& out, std::size_t offset, std::uint32_t frames)
     {
         std::array<std::array<Sample*, 2>, inputBuses + 1> inPointers{};
         std::array<std::array<Sample*, 2>, outputBuses + 1> outPointers{};
@@ -110,15 +132,44 @@ public:
                 outPointers[b][c] = out[b][c].data() + offset;
             outBus[b] = kiv::AudioBus<Sample>{false, outPointers[b].data(), 2};
         }
-        effect_->dispatchPendingChanges(*effect_);
         effect_->process(static_cast<const kiv::AudioBus<Sample>*>(inBus.data()), outBus.data(), frames);
     }
 
-    // The whole input in blocks of `blockFrames` (the last may be shorter).
+    // One block over one stereo bus given as channel vectors, without the
+    // hand-over (for an effect with one input and one output bus; the outputs
+    // take the input's length).
     template <class Sample>
-    Buses<Sample> run(const Buses<Sample>& in, std::size_t blockFrames)
+    void process(const std::vector<Sample>& inL, const std::vector<Sample>& inR, std::vector<Sample>& outL,
+                 std::vector<Sample>& outR)
+    {
+        static_assert(inputBuses == 1 && outputBuses == 1);
+        outL.resize(inL.size());
+        outR.resize(inR.size());
+        Sample* in[2] = {const_cast<Sample*>(inL.data()), const_cast<Sample*>(inR.data())};
+        Sample* out[2] = {outL.data(), outR.data()};
+        const kiv::AudioBus<Sample> input{false, in, 2};
+        kiv::AudioBus<Sample> output{false, out, 2};
+        effect_->process(&input, &output, static_cast<std::uint32_t>(inL.size()));
+    }
+    // The same in place, over the same two buffers.
+    template <class Sample>
+    void processInPlace(std::vector<Sample>& left, std::vector<Sample>& right)
+    {
+        static_assert(inputBuses == 1 && outputBuses == 1);
+        Sample* channels[2] = {left.data(), right.data()};
+        const kiv::AudioBus<Sample> input{false, channels, 2};
+        kiv::AudioBus<Sample> output{false, channels, 2};
+        effect_->process(&input, &output, static_cast<std::uint32_t>(left.size()));
+    }
+
+    // The whole input in blocks of `blockFrames` (the last may be shorter;
+    // 0: the whole input in one block).
+    template <class Sample>
+    Buses<Sample> run(const Buses<Sample>& in, std::size_t blockFrames = 0)
     {
         const std::size_t frames = in.empty() ? 0 : in[0][0].size();
+        if (blockFrames == 0)
+            blockFrames = std::max<std::size_t>(frames, 1);
         Buses<Sample> out = filledBuses<Sample>(outputBuses, frames);
         for (std::size_t at = 0; at < frames; at += blockFrames)
             block(in, out, at, static_cast<std::uint32_t>(std::min(blockFrames, frames - at)));
@@ -143,6 +194,14 @@ public:
 private:
     void* memory;
     T* effect_ = nullptr;
+};
+
+// An effect whose first hand-over has run, as after an adapter's first block:
+// every parameter applied. Tests that process without the hand-over start here.
+template <kiv::Effect T>
+class HandedOver : public EffectHarness<T> {
+public:
+    explicit HandedOver(std::int32_t rate = 48000) : EffectHarness<T>(rate) { this->handOver(); }
 };
 
 } // namespace kivtest

@@ -3,9 +3,13 @@
 // library through the CLAP and the VST3 test host alike (ClapDriver.h,
 // Vst3Driver.h). Both drivers offer:
 //
+//   Sample                   the sample type the host processes
+//   Driver::pathOf(name)     the file of a built plug-in, as this standard loads it
 //   Driver(path[, ranges])   load the library and create one instance
 //   activate(rate)           the first call activates; later ones change the rate
 //   set(id, stored)          a stored value for the next block
+//   play(tempo)              a playing transport at this tempo from the next
+//                            block on, its position following the frames processed
 //   setHostValue(id, v)      the host's own value for the next block (CLAP: the
 //                            stored value; VST3: normalised)
 //   hostValueOf(id, text)    the host's value for a typed text, as the plug-in reads it
@@ -14,6 +18,11 @@
 //   run(mono, frames)        the same signal on both channels of bus 0; the
 //                            left output (which must equal the right)
 //   latency()                the latency after answering any restart request
+//   restartRequests()        how many restarts the plug-in asked for so far
+//   save(), load(bytes)      the plug-in's state
+//   storedValue(id)          a parameter's stored value as the host reads it
+//                            (VST3: mapped back over the stored ranges)
+//   meter()                  the gain reduction measured since the last call (dB)
 //
 // Stored values go to VST3 normalised over the stored ranges the test gives.
 

@@ -11,21 +11,25 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include <pslextensions/ipslgainreduction.h>
 
 #include "tests/hosts/vst3/Vst3Host.h"
+#include "tests/support/Bundles.h"
 #include "tests/support/Buses.h"
 #include "tests/support/HostDriver.h"
 
 namespace kivtest {
 
-template <class Sample>
+template <class SampleType>
 class Vst3Driver {
 public:
+    using Sample = SampleType;
     static constexpr const char* name = std::is_same_v<Sample, float> ? "Vst3" : "Vst3Double";
+    static std::string pathOf(std::string_view plugin) { return vst3Path(plugin); }
     static constexpr Steinberg::int32 sampleSize =
         std::is_same_v<Sample, float> ? Steinberg::Vst::kSample32 : Steinberg::Vst::kSample64;
 
@@ -39,6 +43,7 @@ public:
     // way hosts do (deactivate, setupProcessing, activate).
     void activate(double rate)
     {
+        sampleRate = rate;
         if (!prepared) {
             plugin->prepare({rate, sampleSize, 4096, &handler});
             prepared = true;
@@ -50,6 +55,11 @@ public:
     }
 
     void set(std::uint32_t id, float stored) { setHostValue(id, normaliseStored(ranges, id, stored)); }
+    void play(double tempo)
+    {
+        playingTempo = tempo;
+        framesPlayed = 0;
+    }
     void setHostValue(std::uint32_t id, double normalized) { pending.push_back({id, normalized}); }
     std::optional<double> hostValueOf(std::uint32_t id, const char* text) const { return plugin->valueOf(id, text); }
 
@@ -71,6 +81,17 @@ public:
             for (const Change& change : pending)
                 block.changes.add(change.id, change.value);
             pending.clear();
+            if (playingTempo) {
+                Steinberg::Vst::ProcessContext context{};
+                context.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid |
+                    Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
+                context.sampleRate = sampleRate;
+                context.tempo = *playingTempo;
+                context.projectTimeSamples = static_cast<Steinberg::Vst::TSamples>(framesPlayed);
+                context.projectTimeMusic = static_cast<double>(framesPlayed) / sampleRate * *playingTempo / 60.0;
+                block.context = context;
+                framesPlayed += n;
+            }
             if (plugin->process(block) != Steinberg::kResultOk)
                 throw std::runtime_error("process failed");
             for (int b = 0; b < outputs; ++b)
@@ -105,6 +126,23 @@ public:
     }
     int restartRequests() const { return handler.restarts.load(); }
 
+    std::vector<std::uint8_t> save()
+    {
+        const std::optional<std::vector<std::uint8_t>> bytes = plugin->saveState();
+        if (!bytes)
+            throw std::runtime_error("state save failed");
+        return *bytes;
+    }
+    bool load(const std::vector<std::uint8_t>& bytes) { return plugin->loadState(bytes) == Steinberg::kResultOk; }
+    // The controller's normalised value mapped back over the stored range.
+    double storedValue(std::uint32_t id) const
+    {
+        for (const StoredRange& r : ranges)
+            if (r.id == id)
+                return plugin->normalized(id) * (static_cast<double>(r.max) - r.min) + r.min;
+        throw std::out_of_range("no stored range for id " + std::to_string(id));
+    }
+
     double meter()
     {
         auto info = plugin->query<Presonus::IGainReductionInfo>();
@@ -124,6 +162,9 @@ private:
     };
     std::span<const StoredRange> ranges;
     std::vector<Change> pending;
+    std::optional<double> playingTempo;
+    std::uint64_t framesPlayed = 0;
+    double sampleRate = 48000.0;
     bool prepared = false;
     int restartsSeen = 0;
 };

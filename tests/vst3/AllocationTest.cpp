@@ -4,7 +4,7 @@
 
 
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/Probe.h"
 #include "tests/support/AllocationCount.h"
 
@@ -18,7 +18,7 @@ using kivtest::allocationsDuring;
 
 TEST(Allocation, NoBlockAllocates)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     vst3host::RecordingHandler handler;
     handler.recording = false;

@@ -7,7 +7,7 @@
 #include "kiv/vst3/ClassId.h"
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/testeffect/TestEffect.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(ClassId, TheBundleRegistersItsClassId)
 {
     const ClassId expected = classId(TestEffect::info);
     for (int load = 0; load < 2; ++load) {
-        vst3host::Module module(paths::testEffect);
+        vst3host::Module module(kivtest::vst3Path("kivTestEffect"));
         const Steinberg::PClassInfo info = module.classInfo();
         EXPECT_EQ(0, std::memcmp(info.cid, expected.data(), 16));
     }

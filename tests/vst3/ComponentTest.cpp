@@ -12,7 +12,7 @@
 
 #include "kiv/vst3/Plugin.h"
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/SpyEffect.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct Answer {
 
 TEST(Component, AnswersItsInterfaces)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     const Answer answers[] = {
         {"FUnknown", FUnknown::iid, true},
@@ -82,7 +82,7 @@ TEST(Component, AnswersItsInterfaces)
 
 TEST(Component, AnswersFixedQueriesAsDeclared)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     TUID cid;
     EXPECT_EQ(plugin->component->getControllerClassId(cid), kNotImplemented);
@@ -115,7 +115,7 @@ TEST(Component, AnswersFixedQueriesAsDeclared)
 
 TEST(Component, InitializesOnceUntilTerminated)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     vst3host::MemoryStream context; // any host object will do as context
     vst3host::RecordingHandler handler;
@@ -136,7 +136,7 @@ TEST(Component, InitializesOnceUntilTerminated)
 }
 
 struct BusCase {
-    const char* bundle;
+    std::string bundle;
     std::vector<std::string> outputs;
 };
 
@@ -203,8 +203,8 @@ TEST_P(Buses, AreDeclaredByTheEffect)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst3, Buses,
-                         testing::Values(BusCase{paths::testEffect, {"Main Out"}},
-                                         BusCase{paths::multiBus, {"Low Out", "Mid Out", "High Out"}}),
+                         testing::Values(BusCase{kivtest::vst3Path("kivTestEffect"), {"Main Out"}},
+                                         BusCase{kivtest::vst3Path("kivMultiBus"), {"Low Out", "Mid Out", "High Out"}}),
                          [](const testing::TestParamInfo<BusCase>& info) {
                              return info.param.outputs.size() == 1 ? "OneOutput" : "ThreeOutputs";
                          });
@@ -234,8 +234,8 @@ TEST(Component, NegotiatesTwoChannelArrangementsOnly)
         {"three outputs, one surround", {stereo}, {stereo, stereo, SpeakerArr::k51}, kResultFalse, kResultFalse},
         {"four outputs", {stereo}, {stereo, stereo, stereo, stereo}, kResultFalse, kResultFalse},
     };
-    Module oneBus(paths::testEffect);
-    Module threeOutputs(paths::multiBus);
+    Module oneBus(kivtest::vst3Path("kivTestEffect"));
+    Module threeOutputs(kivtest::vst3Path("kivMultiBus"));
     auto a = oneBus.createInstance();
     auto b = threeOutputs.createInstance();
     for (const ArrangementCase& c : cases) {
@@ -259,7 +259,7 @@ TEST(Component, NegotiatesTwoChannelArrangementsOnly)
 
 TEST(Component, ProcessesThirtyTwoAndSixtyFourBitSamples)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     EXPECT_EQ(plugin->processor->canProcessSampleSize(kSample32), kResultOk);
     EXPECT_EQ(plugin->processor->canProcessSampleSize(kSample64), kResultOk);

@@ -11,7 +11,7 @@
 
 #include "kiv/vst3/ParameterText.h"
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/Probe.h"
 #include "tests/vst3/SpyEffect.h"
 
@@ -30,7 +30,7 @@ struct InfoCase {
 
 TEST(Controller, ListsParametersInTheEffectsOrder)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     const InfoCase expected[] = {
         {0, "Gain", "dB", ParameterInfo::kCanAutomate},
@@ -67,7 +67,7 @@ struct TextCase {
 
 TEST(Controller, TurnsNormalisedValuesIntoTexts)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     const TextCase cases[] = {
         {0, 0.0, "-60.0"},   {0, 1.0, "12.0"},     {0, 1.5, "12.0"},  {0, -0.5, "-60.0"},
@@ -104,7 +104,7 @@ struct ParseCase {
 
 TEST(Controller, TurnsTextsIntoNormalisedValues)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     const float log20 = std::log2(20.0f);
     const float log20k = std::log2(20000.0f);
@@ -175,7 +175,7 @@ TEST(Controller, ReadsTheWordsShownAtTheEndsOfARange)
 
 TEST(Controller, ConvertsBetweenNormalisedAndShownValues)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     IEditController* c = plugin->controller;
     EXPECT_EQ(c->normalizedParamToPlain(0, 2.0), 12.0);
@@ -193,7 +193,7 @@ TEST(Controller, ConvertsBetweenNormalisedAndShownValues)
 
 TEST(Controller, HostEditsReachTheEffectAtTheNextBlock)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     ASSERT_EQ(plugin->setNormalized(3, 1.0 / 3), kResultOk); // Probe: Changes
@@ -256,7 +256,7 @@ TEST(Controller, WithoutASecondHandlerInterfaceMarkDirtyDoesNothing)
 
 TEST(Controller, KeepsOneHandlerAtATime)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     vst3host::RecordingHandler first;
     vst3host::RecordingHandler second(false);

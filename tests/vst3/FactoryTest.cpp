@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/SpyEffect.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string narrow16(const char16* text) { return vst3host::narrow(text); }
 
 TEST(Factory, DescribesTheVendorAndOneClass)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     const PFactoryInfo factory = module.factoryInfo();
     EXPECT_STREQ(factory.vendor, "Trellwick Engineering");
     EXPECT_GT(std::strlen(factory.url), 0u);
@@ -53,7 +53,7 @@ TEST(Factory, DescribesTheVendorAndOneClass)
 
 TEST(Factory, RefusesClassIndicesOtherThanZero)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     FUnknownPtr<IPluginFactory3> factory(module.factory());
     ASSERT_TRUE(factory);
     PClassInfo info;
@@ -69,7 +69,7 @@ TEST(Factory, RefusesClassIndicesOtherThanZero)
 
 TEST(Factory, AnswersItsOwnInterfacesOnly)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     IPluginFactory* factory = module.factory();
     for (FIDString iid : {FUnknown::iid.toTUID(), IPluginFactory::iid.toTUID(), IPluginFactory2::iid.toTUID(),
                           IPluginFactory3::iid.toTUID()}) {
@@ -85,7 +85,7 @@ TEST(Factory, AnswersItsOwnInterfacesOnly)
 
 TEST(Factory, IsSharedWhileReferencedAndRebuiltAfterwards)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     IPluginFactory* again = module.getFactoryAgain();
     EXPECT_EQ(again, module.factory());
     // Two references now: the next one makes three.
@@ -108,7 +108,7 @@ TEST(Factory, IsSharedWhileReferencedAndRebuiltAfterwards)
 
 TEST(Factory, CreatesOnlyItsClassAndOnlyKnownInterfaces)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     IPluginFactory* factory = module.factory();
     const PClassInfo info = module.classInfo();
 
@@ -161,7 +161,7 @@ TEST(Factory, AnEffectThatCannotBeBuiltGivesNoInstance)
 
 TEST(Factory, LoadsFromTheLibraryPathToo)
 {
-    Module module(paths::testEffectLibrary);
+    Module module(kivtest::libraryPath("kivTestEffect"));
     EXPECT_STREQ(module.classInfo().name, "kivTestEffect");
 }
 

@@ -7,7 +7,7 @@
 #include <pslextensions/ipslgainreduction.h>
 
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/Probe.h"
 
 namespace {
@@ -17,7 +17,7 @@ using vst3host::Module;
 
 TEST(GainReduction, IsReadAndClearedWhereTheEffectOffersIt)
 {
-    Module module(paths::metered);
+    Module module(kivtest::vst3Path("kivMetered"));
     auto plugin = module.createInstance();
     auto meter = plugin->query<Presonus::IGainReductionInfo>();
     ASSERT_TRUE(meter);
@@ -34,7 +34,7 @@ TEST(GainReduction, IsReadAndClearedWhereTheEffectOffersIt)
 
 TEST(GainReduction, IsNotOfferedOtherwise)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     EXPECT_FALSE(plugin->query<Presonus::IGainReductionInfo>());
 }

@@ -14,16 +14,6 @@
 
 namespace {
 
-std::vector<std::string> pluginNames()
-{
-    std::vector<std::string> names;
-    std::stringstream in(KIV_VST3_PLUGINS);
-    for (std::string name; std::getline(in, name, ',');)
-        if (!name.empty())
-            names.push_back(name);
-    return names;
-}
-
 class HostingSequence : public testing::TestWithParam<std::tuple<std::string, std::size_t>> {};
 
 TEST_P(HostingSequence, FindsNothingWrong)
@@ -35,7 +25,7 @@ TEST_P(HostingSequence, FindsNothingWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, HostingSequence,
-                         testing::Combine(testing::ValuesIn(pluginNames()),
+                         testing::Combine(testing::ValuesIn(kivtest::builtPlugins()),
                                           testing::Range<std::size_t>(0, vst3host::sequences().size())),
                          [](const testing::TestParamInfo<HostingSequence::ParamType>& info) {
                              return std::get<0>(info.param) + "_" +

@@ -17,7 +17,7 @@
 
 #include "kiv/vst3/Plugin.h"
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/Probe.h"
 #include "tests/vst3/SpyEffect.h"
 
@@ -37,7 +37,7 @@ float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
 TEST(Process, AppliesOnlyTheLastPointOfAQueueFromTheBlockStart)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     auto block = plugin->block<float>(16);
@@ -56,7 +56,7 @@ TEST(Process, AppliesOnlyTheLastPointOfAQueueFromTheBlockStart)
 
 TEST(Process, CallsParameterChangedOnlyForValuesThatChange)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     plugin->setNormalized(probe::probe, probe::changesMode);
@@ -77,7 +77,7 @@ TEST(Process, CallsParameterChangedOnlyForValuesThatChange)
 
 TEST(Process, PendingEditsFollowTheBlocksOwnChanges)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     plugin->setNormalized(probe::probe, probe::changesMode);
@@ -92,7 +92,7 @@ TEST(Process, PendingEditsFollowTheBlocksOwnChanges)
 
 TEST(Process, RunsSixtyFourBitBlocks)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare({48000.0, kSample64, 64, nullptr});
     plugin->setNormalized(probe::gain, 0.75);
@@ -269,7 +269,7 @@ TEST(Process, CallsTheEffectWithZeroFramesWhenBothBusesArePresent)
 
 TEST(Process, ThreeOutputBusesNeedThreeHostBuses)
 {
-    Module module(paths::multiBus);
+    Module module(kivtest::vst3Path("kivMultiBus"));
     auto plugin = module.createInstance();
     plugin->prepare();
     plugin->setNormalized(probe::gain, 0.75);
@@ -297,7 +297,7 @@ TEST(Process, ThreeOutputBusesNeedThreeHostBuses)
 
 TEST(Process, LeavesTheFloatingPointModeAsItFoundIt)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     const unsigned original = _mm_getcsr();
@@ -324,7 +324,7 @@ std::vector<double> transportOf(vst3host::Instance& plugin, const std::optional<
 
 TEST(Process, TakesTheTransportFromTheProcessContext)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare({48000.0, kSample64, 64, nullptr});
     plugin->setNormalized(probe::probe, probe::transportMode);
@@ -345,7 +345,7 @@ TEST(Process, TakesTheTransportFromTheProcessContext)
 
 TEST(Process, TurnsNoteEventsIntoEffectEventsInTimeOrder)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     plugin->setNormalized(probe::probe, probe::eventsMode);
@@ -419,7 +419,7 @@ TEST(Process, CarriesVelocitiesAndControllersInTheEventData)
 
 TEST(Process, ReportsALatencyChangeThroughTheHandler)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     vst3host::RecordingHandler handler;
     plugin->prepare({48000.0, kSample32, 64, &handler});

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/vst3/Paths.h"
+#include "tests/support/Bundles.h"
 #include "tests/vst3/Probe.h"
 
 namespace {
@@ -53,14 +53,14 @@ std::vector<double> allNormalized(vst3host::Instance& plugin)
 
 TEST(State, SavesTheChunkOfTheCurrentValues)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     EXPECT_EQ(plugin->saveState(), initialChunk());
 }
 
 TEST(State, RoundTripsEveryParameter)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto source = module.createInstance();
     source->setNormalized(probe::gain, 0.3);
     source->setNormalized(probe::cutoff, 0.7);
@@ -83,7 +83,7 @@ TEST(State, RoundTripsEveryParameter)
 
 TEST(State, ALoadDispatchesEveryParameterAtTheNextBlock)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->prepare();
     plugin->setNormalized(probe::probe, probe::changesMode);
@@ -95,7 +95,7 @@ TEST(State, ALoadDispatchesEveryParameterAtTheNextBlock)
 
 TEST(State, WorksWithStreamsThatMoveAFewBytesPerCall)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     for (std::size_t chunk : {1u, 3u, 7u}) {
         SCOPED_TRACE(chunk);
@@ -113,7 +113,7 @@ TEST(State, WorksWithStreamsThatMoveAFewBytesPerCall)
 
 TEST(State, ReportsAStreamThatDoesNotTakeEveryByte)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     for (bool zeroSuccess : {false, true})
         for (std::size_t failAfter : {0u, 5u, 12u, 30u, 40u}) {
@@ -134,7 +134,7 @@ struct Refusal {
 
 TEST(State, RefusesForeignAndDamagedChunksAndChangesNothing)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->setNormalized(probe::gain, 0.25);
     plugin->setNormalized(probe::wide, 0.75);
@@ -163,7 +163,7 @@ TEST(State, RefusesForeignAndDamagedChunksAndChangesNothing)
 
 TEST(State, RefusesAStreamThatFailsOrEndsEarly)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->setNormalized(probe::gain, 0.25);
     const std::vector<double> before = allNormalized(*plugin);
@@ -182,7 +182,7 @@ TEST(State, RefusesAStreamThatFailsOrEndsEarly)
 
 TEST(State, LeavesOutParametersTheChunkLacks)
 {
-    Module module(paths::testEffect);
+    Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
     plugin->setNormalized(probe::mix, 0.25);
     // Only gain (-6 dB, as float32) and an id the effect does not have.

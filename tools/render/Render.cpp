@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "kiv/dsp/FlushToZero.h"
-#include "tools/render/ClapBlock.h"
+#include "tests/hosts/clap/ClapBlock.h"
 
 namespace render {
+
+using kivtest::ClapBlock;
 
 namespace {
 

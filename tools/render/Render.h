@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "tools/render/AudioFile.h"
-#include "tools/render/ClapInstance.h"
+#include "tests/hosts/clap/ClapInstance.h"
 
 namespace render {
+
+using kivtest::ClapInstance;
+using kivtest::ParamInfo;
 
 struct RenderSettings {
     std::vector<std::pair<const ParamInfo*, double>> values; // applied before the first block's audio

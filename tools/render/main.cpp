@@ -6,14 +6,14 @@
 #include <string>
 
 #include "tools/render/AudioFile.h"
-#include "tools/render/ClapInstance.h"
-#include "tools/render/ClapLibrary.h"
+#include "tests/hosts/clap/ClapInstance.h"
+#include "tests/hosts/clap/ClapLibrary.h"
 #include "tools/render/Options.h"
 #include "tools/render/Render.h"
 
 namespace {
 
-std::string shown(const render::ClapInstance& instance, const render::ParamInfo& p, double value)
+std::string shown(const kivtest::ClapInstance& instance, const kivtest::ParamInfo& p, double value)
 {
     std::string text = instance.valueText(p, value);
     while (!text.empty() && text.back() == ' ')
@@ -21,17 +21,17 @@ std::string shown(const render::ClapInstance& instance, const render::ParamInfo&
     return text;
 }
 
-void listParams(const render::ClapInstance& instance)
+void listParams(const kivtest::ClapInstance& instance)
 {
-    for (const render::ParamInfo& p : instance.params())
+    for (const kivtest::ParamInfo& p : instance.params())
         std::cout << p.id << '\t' << p.name << '\t' << shown(instance, p, instance.value(p)) << "\t("
                   << shown(instance, p, p.min) << " to " << shown(instance, p, p.max) << ")\n";
 }
 
 int run(const render::Options& options)
 {
-    const render::ClapLibrary library(options.plugin);
-    render::ClapInstance instance(library, options.pluginId.empty() ? library.firstPluginId() : options.pluginId);
+    const kivtest::ClapLibrary library(options.plugin);
+    kivtest::ClapInstance instance(library, options.pluginId.empty() ? library.firstPluginId() : options.pluginId);
     if (options.listParams) {
         listParams(instance);
         return 0;
@@ -42,7 +42,7 @@ int run(const render::Options& options)
     settings.tailSeconds = options.tailSeconds;
     settings.tempo = options.tempo;
     for (const auto& [key, text] : options.params) {
-        const render::ParamInfo* param = instance.findParam(key);
+        const kivtest::ParamInfo* param = instance.findParam(key);
         if (!param)
             throw std::runtime_error("no parameter " + key + " (see --list-params)");
         const auto value = instance.parseValue(*param, text);

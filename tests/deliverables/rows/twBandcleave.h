@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Bandcleave::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twBandcleave",
+        .clapId = "twBandcleave",
         .number = 0xb493fa09,
         .parameters = {
             // id name            unit  kind        automatable min              max                 initial

@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Comp::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twComp",
+        .clapId = "com.trellwick.twcomp",
         .number = 0xc493fa0f,
         .parameters = {
             // id name              unit  kind        automatable min               max                 initial

@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Pitch::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twPitch",
+        .clapId = "twPitch",
         .number = 0xb493fa07,
         .parameters = {
             // id name           unit  kind        automatable min             max                initial

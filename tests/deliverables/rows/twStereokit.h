@@ -10,6 +10,7 @@ inline const Deliverable& rowOf<Stereokit::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twStereokit",
+        .clapId = "twStereokit",
         .number = 0xb493fa0b,
         .parameters = {
             // id name         unit  kind        automatable min      max     initial
@@ -23,8 +24,9 @@ inline const Deliverable& rowOf<Stereokit::Plugin>()
             {7, "Pan",        "%",  Continuous, true,       -100.0f, 100.0f, 0.0f},
             {8, "Gain",       "dB", Continuous, true,       -36.0f,  24.0f,  0.0f},
         },
-        .shown = {{0, -12.5f, "-12.5"}, {8, 24.0f, "24.0"}, {6, 150.0f, "150.0"}, {7, -100.0f, "-100.0"}},
-        .parsed = {{1, "33.3 ms", 33.3f}, {8, "-6", -6.0f}, {5, "1", 1.0f}},
+        .shown = {{0, -12.5f, "-12.5"}, {8, 24.0f, "24.0"}, {8, -6.25f, "-6.3"}, {6, 150.0f, "150.0"},
+                  {7, -100.0f, "-100.0"}},
+        .parsed = {{1, "33.3 ms", 33.3f}, {8, "-6", -6.0f}, {5, "1", 1.0f}, {6, "50", 50.0f}},
         // The gain ramp lands on its target up to rounding; later blocks
         // spread that last bit over their own length.
         .blockTolerance = 1e-12,

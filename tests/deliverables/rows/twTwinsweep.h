@@ -14,6 +14,7 @@ inline const Deliverable& rowOf<ModFilter::Plugin>()
                                                "BP4", "Notch2", "AP4+", "AP4-", "Comb+", "Comb-"};
     static const Deliverable row{
         .name = "twTwinsweep",
+        .clapId = "twTwinsweep",
         .number = 0xb493fa0c,
         .parameters = {
             // id name              unit      kind        automatable min                max                 initial
@@ -42,8 +43,10 @@ inline const Deliverable& rowOf<ModFilter::Plugin>()
         },
         .shown = {{4, std::log2(1000.0f), "1000.0"}, {4, std::log2(10.0f), "10.0"}, {7, 8.0f, "8.00"},
                   {8, 12.34f, "12.3"}, {9, std::log2(0.02f), "0.02"}, {9, 0.0f, "1.00"}, {10, 360.0f, "360.0"},
-                  {0, 11.4f, "Comb-"}},
-        .parsed = {{4, "1000", std::log2(1000.0f)}, {5, "-12 st", -12.0f}, {11, "27", 27.0f}},
+                  {0, 11.4f, "Comb-"}, {4, std::log2(22000.0f), "22000.0"}, {5, -36.0f, "-36.0"}, {6, 50.0f, "50.0"},
+                  {14, -6.0f, "-6.0"}, {15, 55.5f, "55.5"}, {15, 100.0f, "100.0"}, {16, -12.0f, "-12.0"}},
+        .parsed = {{4, "1000", std::log2(1000.0f)}, {4, "1000 Hz", std::log2(1000.0f)}, {5, "-12 st", -12.0f},
+                   {11, "27", 27.0f}},
         .blockTolerance = 1e-6, // the sine LFO renormalises its phasor once per block
     };
     return row;

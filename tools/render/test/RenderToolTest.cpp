@@ -16,9 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Bundles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string testEffect = kivtest::clapPath("kivTestEffect");
 
 struct Wav {
     int rate = 0;
@@ -109,7 +113,7 @@ TEST_F(RenderTool, RendersThroughTheClapEntryAndReportsTheLoopCpuTime)
     const Wav in = testSignal(2);
     writeWav(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
-    const ToolRun run = render(std::string("-p Gain=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " + path("out.wav"));
+    const ToolRun run = render("-p Gain=-6 " + testEffect + " " + path("in.wav") + " " + path("out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.err, m, cpuLine)) << run.err;
@@ -128,8 +132,8 @@ TEST_F(RenderTool, RendersThroughTheClapEntryAndReportsTheLoopCpuTime)
 TEST_F(RenderTool, BlockSizeTailAndParameterIdsGiveTheSameSignalLonger)
 {
     writeWav(dir / "in.wav", testSignal(2), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    ASSERT_EQ(render(std::string("--param gain=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " + path("a.wav")).exitCode, 0);
-    const ToolRun run = render(std::string("-b 100 -t 0.01 -p 0=-6 ") + KIV_TEST_EFFECT_CLAP + " " + path("in.wav") + " " +
+    ASSERT_EQ(render("--param gain=-6 " + testEffect + " " + path("in.wav") + " " + path("a.wav")).exitCode, 0);
+    const ToolRun run = render("-b 100 -t 0.01 -p 0=-6 " + testEffect + " " + path("in.wav") + " " +
                            path("b.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -146,7 +150,7 @@ TEST_F(RenderTool, ListEntriesAreReadByTheirNames)
 {
     const Wav in = testSignal(1);
     writeWav(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const ToolRun run = render(std::string("-p Gain=-20 -p Bypass=On -p Probe=pass ") + KIV_TEST_EFFECT_CLAP + " " +
+    const ToolRun run = render("-p Gain=-20 -p Bypass=On -p Probe=pass " + testEffect + " " +
                            path("in.wav") + " " + path("out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -163,7 +167,7 @@ TEST_F(RenderTool, WritesTwoChannelsForEveryOutputBus)
 {
     const Wav in = testSignal(2);
     writeWav(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const ToolRun run = render(std::string(KIV_MULTIBUS_CLAP) + " " + path("in.wav") + " " + path("out.wav"));
+    const ToolRun run = render(kivtest::clapPath("kivMultiBus") + " " + path("in.wav") + " " + path("out.wav"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const Wav out = readWav(dir / "out.wav");
@@ -177,7 +181,7 @@ TEST_F(RenderTool, WritesTwoChannelsForEveryOutputBus)
 TEST_F(RenderTool, RefusesWhatItCannotDo)
 {
     writeWav(dir / "in.wav", testSignal(2), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::string files = std::string(KIV_TEST_EFFECT_CLAP) + " " + path("in.wav") + " " + path("out.wav");
+    const std::string files = testEffect + " " + path("in.wav") + " " + path("out.wav");
 
     ToolRun run = render("-p NoSuchParam=1 " + files);
     EXPECT_NE(run.exitCode, 0);
@@ -190,7 +194,7 @@ TEST_F(RenderTool, RefusesWhatItCannotDo)
     run = render("-b 0 " + files);
     EXPECT_EQ(run.exitCode, 2);
 
-    run = render(std::string(KIV_TEST_EFFECT_CLAP) + " " + path("missing.wav") + " " + path("out.wav"));
+    run = render(testEffect + " " + path("missing.wav") + " " + path("out.wav"));
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.err.find("missing.wav"), std::string::npos) << run.err;
 

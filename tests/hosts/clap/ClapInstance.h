@@ -17,9 +17,9 @@
 #include <clap/host.h>
 #include <clap/plugin.h>
 
-#include "tools/render/ClapLibrary.h"
+#include "tests/hosts/clap/ClapLibrary.h"
 
-namespace render {
+namespace kivtest {
 
 struct ParamInfo {
     clap_id id;
@@ -80,4 +80,4 @@ private:
     std::atomic<bool> restartFlag{false};
 };
 
-} // namespace render
+} // namespace kivtest

@@ -1,4 +1,4 @@
-#include "tools/render/ClapInstance.h"
+#include "tests/hosts/clap/ClapInstance.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace render {
+namespace kivtest {
 
 namespace {
 
@@ -200,4 +200,4 @@ std::uint32_t ClapInstance::latency() const
     return latencyExt ? latencyExt->get(instance) : 0;
 }
 
-} // namespace render
+} // namespace kivtest

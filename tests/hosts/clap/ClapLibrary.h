@@ -1,5 +1,6 @@
 #pragma once
-// A CLAP plug-in library opened at run time: dlopen, clap_entry init and the
+// A CLAP plug-in library opened at run time as a lean host opens it (the
+// render tool, the benchmarks): the library, clap_entry init and the
 // plug-in factory. Closing it deinitialises the entry and unloads the library.
 
 #include <string>
@@ -7,7 +8,7 @@
 #include <clap/entry.h>
 #include <clap/plugin-factory.h>
 
-namespace render {
+namespace kivtest {
 
 class ClapLibrary {
 public:
@@ -28,4 +29,4 @@ private:
     const clap_plugin_factory* pluginFactory = nullptr;
 };
 
-} // namespace render
+} // namespace kivtest

@@ -1,10 +1,10 @@
-#include "tools/render/ClapBlock.h"
+#include "tests/hosts/clap/ClapBlock.h"
 
 #include <cmath>
 
 #include <clap/fixedpoint.h>
 
-namespace render {
+namespace kivtest {
 
 ClapBlock::ClapBlock(const ClapInstance& instance)
     : instance(instance),
@@ -119,4 +119,4 @@ bool ClapBlock::outputPush(const clap_output_events* list, const clap_event_head
     return true;
 }
 
-} // namespace render
+} // namespace kivtest

@@ -10,9 +10,9 @@
 #include <clap/events.h>
 #include <clap/process.h>
 
-#include "tools/render/ClapInstance.h"
+#include "tests/hosts/clap/ClapInstance.h"
 
-namespace render {
+namespace kivtest {
 
 class ClapBlock {
 public:
@@ -62,4 +62,4 @@ private:
     std::vector<clap_audio_buffer> outBuffers;
 };
 
-} // namespace render
+} // namespace kivtest

@@ -1,33 +1,32 @@
-#include "tools/render/ClapLibrary.h"
-
-#include <dlfcn.h>
+#include "tests/hosts/clap/ClapLibrary.h"
 
 #include <filesystem>
 #include <stdexcept>
 
-namespace render {
+#include "tests/hosts/SharedLibrary.h"
+
+namespace kivtest {
 
 ClapLibrary::ClapLibrary(const std::string& path)
 {
-    // A bare file name would send dlopen searching the library path.
-    handle = dlopen(std::filesystem::absolute(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        throw std::runtime_error("cannot load " + path + ": " + (why ? why : "unknown error"));
-    }
-    entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));
+    // A bare file name would send the loader searching the library path.
+    std::string why;
+    handle = testhost::openLibrary(std::filesystem::absolute(path).string(), why);
+    if (!handle)
+        throw std::runtime_error("cannot load " + path + ": " + why);
+    entry = static_cast<const clap_plugin_entry*>(testhost::findSymbol(handle, "clap_entry"));
     if (!entry) {
-        dlclose(handle);
+        testhost::closeLibrary(handle);
         throw std::runtime_error(path + " exports no clap_entry");
     }
     if (!entry->init(path.c_str())) {
-        dlclose(handle);
+        testhost::closeLibrary(handle);
         throw std::runtime_error(path + ": clap_entry init failed");
     }
     pluginFactory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (!pluginFactory || pluginFactory->get_plugin_count(pluginFactory) == 0) {
         entry->deinit();
-        dlclose(handle);
+        testhost::closeLibrary(handle);
         throw std::runtime_error(path + " offers no CLAP plug-in");
     }
 }
@@ -35,7 +34,7 @@ ClapLibrary::ClapLibrary(const std::string& path)
 ClapLibrary::~ClapLibrary()
 {
     entry->deinit();
-    dlclose(handle);
+    testhost::closeLibrary(handle);
 }
 
 std::string ClapLibrary::firstPluginId() const
@@ -44,4 +43,4 @@ std::string ClapLibrary::firstPluginId() const
     return desc && desc->id ? desc->id : "";
 }
 
-} // namespace render
+} // namespace kivtest
