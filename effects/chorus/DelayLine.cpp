@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kiv/Recovery.h"
+
 namespace Chorus {
 
 void DelayLine::clear()
@@ -13,22 +15,26 @@ void DelayLine::clear()
 
 bool DelayLine::scrub(std::uint32_t written)
 {
+    // The newest n frames end at `index`: one span of the buffer, or two
+    // when they wrap past its start.
     const std::uint32_t n = std::min(written, frames());
-    // x * 0 is 0 for every finite x and NaN otherwise: one branch per block.
-    kiv::Pair<double> poison;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const double* frame = data + 2 * static_cast<std::size_t>((index - k) & mask);
-        poison += kiv::Pair<double>{frame[0], frame[1]} * 0.0;
+    const std::uint32_t first = (index + 1 - n) & mask;
+    const std::uint32_t tail = first + n <= frames() ? n : frames() - first; // frames from `first` on
+    struct Span {
+        double* begin;
+        std::uint32_t count;
+    };
+    const Span spans[] = {{data + 2 * static_cast<std::size_t>(first), 2 * tail}, {data, 2 * (n - tail)}};
+    bool found = false;
+    for (const Span& s : spans) {
+        if (kiv::allFinite(s.begin, s.count))
+            continue;
+        found = true;
+        for (double* x = s.begin; x != s.begin + s.count; ++x)
+            if (!std::isfinite(*x))
+                *x = 0.0;
     }
-    if (kiv::isFinite(poison))
-        return false;
-    for (std::uint32_t k = 0; k < n; ++k) {
-        double* frame = data + 2 * static_cast<std::size_t>((index - k) & mask);
-        for (int lane = 0; lane < 2; ++lane)
-            if (!std::isfinite(frame[lane]))
-                frame[lane] = 0.0;
-    }
-    return true;
+    return found;
 }
 
 } // namespace Chorus
