@@ -33,6 +33,7 @@
 
 #include "tests/deliverables/Row.h"
 #include "tests/deliverables/rows/twBandcleave.h"
+#include "tests/deliverables/rows/twChorus.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
 #include "tests/deliverables/rows/twStereokit.h"
@@ -46,6 +47,7 @@ struct EffectList {
     static std::vector<Entry> entries() { return {entryOf<T>()...}; }
 };
 
-using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin, Crusher::Plugin>;
+using Effects = EffectList<ModFilter::Plugin, Chorus::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin,
+                           Crusher::Plugin>;
 
 } // namespace kivtest
