@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "kiv/dsp/Pair.h"
 
 namespace Erosion {
@@ -27,7 +29,8 @@ using Pair = kiv::Pair<double>;
 
 // The running state of the line over a buffer it does not own: interleaved
 // (left, right) frames, indexMask + 1 of them. Trivially copyable, so a block
-// works on a copy held in registers.
+// works on a copy held in registers. Both lanes run side by side in SSE2
+// registers, each operation the one the scalar formula names, in its order.
 struct DelayLine {
     double* frames = nullptr;
     std::uint32_t writeIndex = 0; // frame of the newest integral
@@ -40,13 +43,33 @@ struct DelayLine {
     // (0 is the frame just stored), differentiate.
     Pair process(Pair in, Pair delay)
     {
-        integrator = 0.9999 * integrator + in;
+        const __m128d integral = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.9999), load(integrator)), load(in));
+        store(integrator, integral);
         writeIndex = (writeIndex + 1) & indexMask;
-        frames[2 * writeIndex] = integrator.left;
-        frames[2 * writeIndex + 1] = integrator.right;
-        const Pair out{lane(0, delay.left), lane(1, delay.right)};
+        _mm_storeu_pd(frames + 2 * writeIndex, integral);
+
+        const __m128d j = load(delay);
+        const __m128i k = _mm_cvttpd_epi32(j); // toward zero; j >= 0
+        const __m128d frac = _mm_sub_pd(j, _mm_cvtepi32_pd(k));
+        const auto kLeft = static_cast<std::uint32_t>(_mm_cvtsi128_si32(k));
+        const auto kRight = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1)));
+        const std::uint32_t newerLeft = (writeIndex - kLeft) & indexMask;
+        const std::uint32_t newerRight = (writeIndex - kRight) & indexMask;
+        const std::uint32_t olderLeft = (newerLeft - 1u) & indexMask;
+        const std::uint32_t olderRight = (newerRight - 1u) & indexMask;
+        const __m128d a = _mm_loadh_pd(_mm_load_sd(frames + 2 * newerLeft), frames + 2 * newerRight + 1);
+        const __m128d b = _mm_loadh_pd(_mm_load_sd(frames + 2 * olderLeft), frames + 2 * olderRight + 1);
+        const __m128d u = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(b, a), frac), a);
+
+        const __m128d denominator = _mm_sub_pd(_mm_sub_pd(j, load(prevDelay)), _mm_set1_pd(1.0));
+        const __m128d quotient = _mm_div_pd(_mm_sub_pd(load(prevRead), u), denominator);
+        const __m128d standing = _mm_cmpeq_pd(denominator, _mm_setzero_pd());
+        const __m128d out = _mm_or_pd(_mm_and_pd(standing, _mm_sub_pd(a, b)), _mm_andnot_pd(standing, quotient));
+        store(prevRead, u);
         prevDelay = delay;
-        return out;
+        Pair result;
+        store(result, out);
+        return result;
     }
 
     // Both lanes of the integrator and of the last read finite: once the
@@ -55,20 +78,8 @@ struct DelayLine {
     bool finite() const { return kiv::isFinite(integrator) && kiv::isFinite(prevRead); }
 
 private:
-    double lane(int side, double j)
-    {
-        const auto k = static_cast<std::int32_t>(j); // toward zero; j >= 0
-        const double frac = j - static_cast<double>(k);
-        const std::uint32_t newer = (writeIndex - static_cast<std::uint32_t>(k)) & indexMask;
-        const std::uint32_t older = (newer - 1u) & indexMask;
-        const double a = frames[2 * newer + side];
-        const double b = frames[2 * older + side];
-        const double u = (b - a) * frac + a;
-        const double denominator = (j - prevDelay[side]) - 1.0;
-        const double out = denominator == 0.0 ? a - b : (prevRead[side] - u) / denominator;
-        prevRead[side] = u;
-        return out;
-    }
+    static __m128d load(const Pair& p) { return _mm_load_pd(&p.left); }
+    static void store(Pair& p, __m128d v) { _mm_store_pd(&p.left, v); }
 };
 
 } // namespace Erosion

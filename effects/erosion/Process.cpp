@@ -3,6 +3,8 @@
 // the state so that it stays in registers for the block.
 #include <algorithm>
 
+#include <emmintrin.h>
+
 #include "effects/erosion/Plugin.h"
 #include "kiv/dsp/FlushToZero.h"
 #include "kiv/dsp/Stereo.h"
@@ -12,9 +14,13 @@ namespace Erosion {
 namespace {
 
 // max(v, -2) + 2 per lane: the noise as a delay factor of 0 or more.
+// Without a branch: the noise is too random for a prediction.
 inline Pair noiseToDelayFactor(Pair v)
 {
-    return {(v.left < -2.0 ? -2.0 : v.left) + 2.0, (v.right < -2.0 ? -2.0 : v.right) + 2.0};
+    const __m128d floor = _mm_max_pd(_mm_load_pd(&v.left), _mm_set1_pd(-2.0)); // v > -2 ? v : -2
+    Pair h;
+    _mm_store_pd(&h.left, _mm_add_pd(floor, _mm_set1_pd(2.0)));
+    return h;
 }
 
 } // namespace
