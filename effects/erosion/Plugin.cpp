@@ -60,25 +60,25 @@ void Plugin::reset()
 void Plugin::parameterChanged(std::uint32_t id)
 {
     switch (id) {
-    case ModeId:
+    case Mode:
         modeIndex = static_cast<std::int32_t>(mode.index());
         updateDepth();
         break;
-    case SourceId:
+    case Source:
         // Every dispatch restarts the noise, also with an unchanged value.
         sourceIndex = static_cast<std::int32_t>(source.index());
         noise.restart(sourceIndex == WideNoise);
         break;
-    case FrequencyId:
+    case Frequency:
         updateFrequency();
         break;
-    case QId: {
+    case Q: {
         const float fraction = q.fraction();
         damping = static_cast<double>(fraction) * -1.95 + 2.0; // 2 at 0 % down to 0.05 at 100 %
         bandpassNorm = std::sqrt(damping * 0.5);
         break;
     }
-    case DepthId:
+    case Depth:
         updateDepth();
         break;
     default:

@@ -22,6 +22,8 @@ namespace Erosion {
 
 class Plugin : public kiv::PluginBase {
 public:
+    enum Id : std::uint32_t { Mode = 0, Source = 1, Frequency = 2, Q = 3, Depth = 4 };
+
     explicit Plugin(kiv::IHost& host);
 
     // Main thread, never during a block. Sizes and clears the delay line for
@@ -49,12 +51,12 @@ public:
     static constexpr std::int32_t minSampleRate = 1;
     static constexpr std::int32_t maxSampleRate = 768000;
 
-    //                          id           name         names/unit   count/min  max       default  decimals
-    kiv::ParameterEnum mode{     ModeId,      "Mode",      modeNames,   2,                   0};
-    kiv::ParameterEnum source{   SourceId,    "Source",    sourceNames, 3,                   0};
-    kiv::ParameterLog frequency{ FrequencyId, "Frequency", "Hz",        40.0f,     16000.0f, 800.0f,  1};
-    kiv::ParameterLinear q{      QId,         "Q",         "%",         0.0f,      100.0f,   0.0f,    1};
-    kiv::ParameterLinear depth{  DepthId,     "Depth",     "%",         0.0f,      100.0f,   50.0f,   1};
+    //                          id         name         names/unit   count/min  max       default  decimals
+    kiv::ParameterEnum mode{     Mode,      "Mode",      modeNames,   2,                   0};
+    kiv::ParameterEnum source{   Source,    "Source",    sourceNames, 3,                   0};
+    kiv::ParameterLog frequency{ Frequency, "Frequency", "Hz",        40.0f,     16000.0f, 800.0f,  1};
+    kiv::ParameterLinear q{      Q,         "Q",         "%",         0.0f,      100.0f,   0.0f,    1};
+    kiv::ParameterLinear depth{  Depth,     "Depth",     "%",         0.0f,      100.0f,   50.0f,   1};
 
     // Interleaved (left, right) integrals; sized and cleared by setSampleRate.
     std::vector<double> delayLine;
