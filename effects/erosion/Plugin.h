@@ -76,8 +76,6 @@ public:
 private:
     void updateDepth();
     void updateFrequency();
-    template <class Sample, class Step>
-    void run(const kiv::AudioBus<Sample>& input, kiv::AudioBus<Sample>& output, std::uint32_t frames, Step step);
 };
 
 extern template void Plugin::process<float>(const kiv::AudioBus<float>*, kiv::AudioBus<float>*, std::uint32_t);

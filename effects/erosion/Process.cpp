@@ -25,12 +25,6 @@ inline Pair noiseToDelayFactor(Pair v)
 
 } // namespace
 
-template <class Sample, class Step>
-void Plugin::run(const kiv::AudioBus<Sample>& input, kiv::AudioBus<Sample>& output, std::uint32_t frames, Step step)
-{
-    kiv::processStereo(input, output, frames, step);
-}
-
 template <class Sample>
 void Plugin::process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
 {
@@ -57,11 +51,12 @@ void Plugin::process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>*
         DelayLine l = line;
         const Pair halfDepth = Pair::both(static_cast<double>(depthAmount) * 0.5);
         if (sourceIndex == Sine) {
-            run(in, out, frames, [&](Pair x) { return l.process(x, (sineStep() + Pair::both(1.0)) * halfDepth); });
+            kiv::processStereo(in, out, frames,
+                               [&](Pair x) { return l.process(x, (sineStep() + Pair::both(1.0)) * halfDepth); });
         } else {
             const double g = noiseGain;
-            run(in, out, frames,
-                [&](Pair x) { return l.process(x, noiseToDelayFactor(noiseStep(g)) * halfDepth); });
+            kiv::processStereo(in, out, frames,
+                               [&](Pair x) { return l.process(x, noiseToDelayFactor(noiseStep(g)) * halfDepth); });
         }
         line = l;
         // A non-finite input left the integrator, and with it the stored
@@ -76,10 +71,10 @@ void Plugin::process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>*
         const Pair wet = Pair::both(static_cast<double>(depthAmount));
         auto ring = [wet](Pair m, Pair x) { return (m * x - x) * wet + x; };
         if (sourceIndex == Sine) {
-            run(in, out, frames, [&](Pair x) { return ring(sineStep(), x); });
+            kiv::processStereo(in, out, frames, [&](Pair x) { return ring(sineStep(), x); });
         } else {
             const double g = 2.0 * noiseGain;
-            run(in, out, frames, [&](Pair x) { return ring(noiseStep(g), x); });
+            kiv::processStereo(in, out, frames, [&](Pair x) { return ring(noiseStep(g), x); });
         }
     }
     phasor = sine;

@@ -306,8 +306,8 @@ TEST(TwErosionVst3, ClassParametersAndTexts)
     EXPECT_EQ(plugin.text(Depth, 0.5), "50.0");
     EXPECT_EQ(plugin.text(Frequency, 0.0), "40.0");
     EXPECT_EQ(plugin.text(Frequency, 1.0), "16000.0");
-    EXPECT_NEAR(plugin.normalized(Frequency), (std::log2(800.0) - std::log2(40.0)) / (std::log2(16000.0) - std::log2(40.0)),
-                1e-6);
+    const double octaves = std::log2(16000.0) - std::log2(40.0);
+    EXPECT_NEAR(plugin.normalized(Frequency), (std::log2(800.0) - std::log2(40.0)) / octaves, 1e-6);
     EXPECT_EQ(plugin.processor->getLatencySamples(), 0u);
 }
 
