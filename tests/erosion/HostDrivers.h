@@ -58,7 +58,10 @@ public:
     explicit ClapDriver(double rate = 48000.0) : kivtest::ClapDriver(kivtest::clapPath("twErosion")) { activate(rate); }
 
     // `in` in blocks; the pending values go with the first block.
-    Stereo run(const Stereo& in, std::size_t blockFrames = 512) { return toStereo(process(toBuses<float>(in), blockFrames)); }
+    Stereo run(const Stereo& in, std::size_t blockFrames = 512)
+    {
+        return toStereo(process(toBuses<float>(in), blockFrames));
+    }
 
     // Whether the plug-in holds exactly this stored value.
     bool holds(std::uint32_t id, float stored) const { return host.paramValue(id) == static_cast<double>(stored); }
