@@ -7,7 +7,7 @@ namespace Delay {
 
 namespace {
 
-// |H|^2 of one section as numerator and denominator, each linear in cos ω.
+// |H|^2 of one section as numerator and denominator, each linear in s.
 struct Linear {
     double at0;
     double slope;
@@ -22,14 +22,16 @@ SquaredMagnitude squaredMagnitude(const kiv::OnePoleState* s)
 {
     if (s == nullptr)
         return {};
-    return {{s->b0 * s->b0 + s->b1 * s->b1, 2.0 * s->b0 * s->b1}, {1.0 + s->a1 * s->a1, 2.0 * s->a1}};
+    const double dc = s->b0 + s->b1;
+    const double pole = 1.0 + s->a1;
+    return {{dc * dc, -4.0 * s->b0 * s->b1}, {pole * pole, -4.0 * s->a1}};
 }
 
 struct Quadratic {
     double c0;
     double c1;
     double c2;
-    double at(double c) const { return (c2 * c + c1) * c + c0; }
+    double at(double s) const { return (c2 * s + c1) * s + c0; }
 };
 
 Quadratic product(Linear a, Linear b) { return {a.at0 * b.at0, a.at0 * b.slope + a.slope * b.at0, a.slope * b.slope}; }
@@ -44,15 +46,15 @@ double cascadePeak(const kiv::OnePoleState* first, const kiv::OnePoleState* seco
     const SquaredMagnitude b = squaredMagnitude(second);
     const Quadratic n = product(a.num, b.num);
     const Quadratic m = product(a.den, b.den);
-    auto squared = [&](double c) { return n.at(c) / m.at(c); };
+    auto squared = [&](double s) { return n.at(s) / m.at(s); };
 
-    double peak = std::max(squared(-1.0), squared(1.0));
+    double peak = std::max(squared(0.0), squared(1.0));
     const double qa = n.c2 * m.c1 - n.c1 * m.c2;
     const double qb = 2.0 * (n.c2 * m.c0 - n.c0 * m.c2);
     const double qc = n.c1 * m.c0 - n.c0 * m.c1;
-    auto consider = [&](double c) {
-        if (c > -1.0 && c < 1.0)
-            peak = std::max(peak, squared(c));
+    auto consider = [&](double s) {
+        if (s > 0.0 && s < 1.0)
+            peak = std::max(peak, squared(s));
     };
     if (qa == 0.0) {
         if (qb != 0.0)
