@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/delay/Plugin.h"
+#include "effects/delay/Saturation.h"
 #include "kiv/dsp/FlushToZero.h"
 
 namespace Delay {
@@ -126,7 +127,7 @@ void Plugin::runFrames(const Block& block, const Sample* inL, const Sample* inR,
 
         Pair s = gain * wet + lineIn;
         if (block.tape) {
-            s = s * (Pair::both(1.05) - Pair::both(0.1) * (s * s));
+            s = saturate(s);
             s += Pair{randomL.next(), randomR.next()} * Pair::both(0.0004);
         }
         if (highOn)

@@ -7,6 +7,7 @@
 
 #include "effects/delay/FeedbackGains.h"
 #include "effects/delay/LoopPeak.h"
+#include "effects/delay/Saturation.h"
 #include "effects/delay/WowFilter.h"
 #include "kiv/dsp/Random.h"
 
@@ -70,6 +71,23 @@ TEST(DelayWow, TurnsNoiseIntoASlowWanderAroundOne)
     EXPECT_GT(lo, 0.8);
     EXPECT_LT(hi, 1.2);
     EXPECT_LT(step, 1e-3); // smooth: no sample-to-sample jumps
+}
+
+TEST(DelaySaturation, TheCubicInsideItsZerosAndZeroBeyond)
+{
+    EXPECT_EQ(Delay::saturationLimit, std::sqrt(10.5));
+    for (int i = -4000; i <= 4000; ++i) {
+        const double s = i * 0.001;
+        const double cubic = s * (1.05 - 0.1 * (s * s));
+        if (std::fabs(s) <= Delay::saturationLimit)
+            ASSERT_EQ(Delay::saturate(s), cubic) << s;
+        else
+            ASSERT_LE(std::fabs(Delay::saturate(s)), 1e-15) << s;
+        ASSERT_LE(std::fabs(Delay::saturate(s)), 1.3096) << s;
+    }
+    EXPECT_NEAR(Delay::saturate(std::sqrt(3.5)), 0.7 * std::sqrt(3.5), 1e-15); // the peak
+    EXPECT_LE(std::fabs(Delay::saturate(1e300)), 1e-15);
+    EXPECT_TRUE(std::isnan(Delay::saturate(std::nan(""))));
 }
 
 // |H| of a cascade of one-pole sections at ω, directly.

@@ -307,6 +307,25 @@ TEST(DelayPlugin, HeldFeedbackNeverRunsAway)
     }
 }
 
+TEST(DelayPlugin, HotInputNeverRunsAwayInTape)
+{
+    // Peaks of 3 to 8 drive the saturation past the zeros of its cubic.
+    for (double level : {3.0, 4.0, 8.0})
+        for (float feedback : {50.0f, 100.0f}) {
+            SCOPED_TRACE(testing::Message() << level << " " << feedback);
+            Harness h;
+            wetOnly(h);
+            h.set(h.effect.character, 1.0f);
+            h.set(h.effect.feedback, feedback);
+            Stereo in = silence(44100 * 3);
+            for (std::size_t i = 0; i < in.size(); ++i)
+                in.left[i] = in.right[i] = level * std::sin(i * 0.05);
+            const Stereo out = h.run(in);
+            EXPECT_LE(peak(out.left), 1.32);
+            EXPECT_LE(peak(out.right), 1.32);
+        }
+}
+
 TEST(DelayPlugin, RecoversFromNonFiniteInputWithinABlock)
 {
     for (double bad : {nan, inf, -inf})
