@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "effects/delay/Plugin.h"
 #include "effects/delay/Saturation.h"
