@@ -73,7 +73,7 @@ public:
     std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
 
     //                                  id            name              unit / entries     min     max       initial decimals
-    kiv::ParameterEnum   delayBase{   DelayBase,    "Delay Base",     baseNames, 2,                         0.0f};
+    kiv::ParameterEnum   delayBase{   DelayBase,    "Delay Base",     baseNames,                            0.0f};
     kiv::ParameterLog    delayFactorL{DelayFactorL, "Delay Factor L", "x",               0.01f,  8.0f,     1.0f,     3};
     kiv::ParameterLog    delayFactorR{DelayFactorR, "Delay Factor R", "x",               0.01f,  8.0f,     1.0f,     3};
     kiv::ParameterSwitch delayLink{   DelayLink,    "Delay Link",                                          0.0f};
@@ -81,12 +81,12 @@ public:
     ParameterLocut       lowCut{      LowCut,       "Low Cut",        "Hz",              20.0f,  2000.0f,  20.0f,    1};
     ParameterHicut       highCut{     HighCut,      "High Cut",       "Hz",              200.0f, 20000.0f, 20000.0f, 1};
     kiv::ParameterLinear modDepth{    ModDepth,     "Mod Depth",      "%",               0.0f,   100.0f,   0.0f,     1};
-    kiv::ParameterEnum   modWave{     ModWave,      "Mod Wave",       waveNames, 2,                         0.0f};
+    kiv::ParameterEnum   modWave{     ModWave,      "Mod Wave",       waveNames,                            0.0f};
     kiv::ParameterLog    modRate{     ModRate,      "Mod Rate",       "Hz",              0.1f,   10.0f,    1.0f,     2};
     kiv::ParameterSwitch modStereo{   ModStereo,    "Mod Stereo",                                          0.0f};
-    kiv::ParameterEnum   input{       Input,        "Input",          inputNames, 3,                        0.0f};
-    kiv::ParameterEnum   pingPong{    PingPong,     "Ping Pong",      pingPongNames, 4,                     0.0f};
-    kiv::ParameterEnum   character{   Character,    "Character",      characterNames, 2,                    0.0f};
+    kiv::ParameterEnum   input{       Input,        "Input",          inputNames,                           0.0f};
+    kiv::ParameterEnum   pingPong{    PingPong,     "Ping Pong",      pingPongNames,                        0.0f};
+    kiv::ParameterEnum   character{   Character,    "Character",      characterNames,                       0.0f};
     kiv::ParameterLinear width{       Width,        "Width",          "%",               0.0f,   200.0f,   100.0f,   1};
     kiv::ParameterPercent mix{        Mix,          "Mix",                                                 50.0f};
     kiv::ParameterLinear output{      Output,       "Output",         "dB",              -12.0f, 12.0f,    0.0f,     1};
