@@ -36,6 +36,8 @@
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
 #include "tests/deliverables/rows/twDelay.h"
+#include "tests/deliverables/rows/twErosion.h"
+#include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twStereokit.h"
 #include "tests/deliverables/rows/twTwinsweep.h"
 
@@ -47,7 +49,7 @@ struct EffectList {
     static std::vector<Entry> entries() { return {entryOf<T>()...}; }
 };
 
-using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin, Crusher::Plugin,
-                           Delay::Plugin>;
+using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Delay::Plugin, Erosion::Plugin,
+                           Stereokit::Plugin, Crusher::Plugin, Pitch::Plugin>;
 
 } // namespace kivtest
