@@ -36,6 +36,7 @@
 #include "tests/deliverables/rows/twChorus.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
+#include "tests/deliverables/rows/twDelay.h"
 #include "tests/deliverables/rows/twErosion.h"
 #include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twStereokit.h"
@@ -49,7 +50,16 @@ struct EffectList {
     static std::vector<Entry> entries() { return {entryOf<T>()...}; }
 };
 
-using Effects = EffectList<ModFilter::Plugin, Chorus::Plugin, Bandcleave::Plugin, Comp::Plugin, Erosion::Plugin,
-                           Stereokit::Plugin, Crusher::Plugin, Pitch::Plugin>;
+// One effect a line, so that adding one is one line.
+using Effects = EffectList<
+    ModFilter::Plugin,
+    Chorus::Plugin,
+    Bandcleave::Plugin,
+    Comp::Plugin,
+    Delay::Plugin,
+    Erosion::Plugin,
+    Stereokit::Plugin,
+    Crusher::Plugin,
+    Pitch::Plugin>;
 
 } // namespace kivtest
