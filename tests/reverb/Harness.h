@@ -8,15 +8,10 @@
 
 #include "effects/reverb/Plugin.h"
 #include "kiv/State.h"
+#include "tests/reverb/Signals.h"
 #include "tests/support/EffectHost.h"
 
 namespace ReverbTest {
-
-struct Stereo {
-    std::vector<float> left;
-    std::vector<float> right;
-    std::size_t size() const { return left.size(); }
-};
 
 // One block through buses of the given sample type (inputs rounded to it).
 template <class Sample>
@@ -73,7 +68,5 @@ public:
     kivtest::EffectHost host;
     Reverb::Plugin effect{host};
 };
-
-inline Stereo silence(std::size_t frames) { return {std::vector<float>(frames), std::vector<float>(frames)}; }
 
 } // namespace ReverbTest

@@ -7,6 +7,14 @@
 
 namespace ReverbTest {
 
+struct Stereo {
+    std::vector<float> left;
+    std::vector<float> right;
+    std::size_t size() const { return left.size(); }
+};
+
+inline Stereo silence(std::size_t frames) { return {std::vector<float>(frames), std::vector<float>(frames)}; }
+
 // Deterministic white noise in [-0.5, 0.5), different per seed.
 inline std::vector<float> noise(std::size_t frames, std::uint32_t seed = 1)
 {
