@@ -59,18 +59,18 @@ void Tank::prepare(std::uint64_t rate)
 {
     sampleRate = static_cast<float>(rate);
 
+    // New lines are all allocated before any is replaced: a failure leaves the ring as it was.
     const std::size_t floats = 4 * static_cast<std::size_t>(kiv::nextPow2(static_cast<std::uint32_t>(rate)));
-    for (DelayLine& line : lines) {
-        if (line.buffer.size() == floats) {
-            fillZero(line.buffer);
-        } else {
-            std::vector<float> fresh(floats, 0.0f); // frees the old line, whatever its size
-            line.buffer.swap(fresh);
-        }
-        std::fill(std::begin(line.interpolator), std::end(line.interpolator), 0.0f);
-        line.writeIndex = 0;
-        line.mask = static_cast<std::uint32_t>(floats - 1);
+    if (lines[0].buffer.size() != floats) {
+        std::vector<float> fresh[stageCount];
+        for (std::vector<float>& line : fresh)
+            line.assign(floats, 0.0f);
+        for (int k = 0; k < stageCount; ++k)
+            lines[k].buffer.swap(fresh[k]);
     }
+    clearRing();
+    writeIndex = 0;
+    mask = static_cast<std::uint32_t>(floats - 1);
 
     // Room for the largest size (with a margin for its rounding), contents kept.
     for (std::uint32_t j = 0; j < maxDiffusers; ++j)
@@ -81,8 +81,7 @@ void Tank::prepare(std::uint64_t rate)
     lfo2.setAngle(static_cast<float>(0.84 * period) * 6.2831855f);
 
     const float k = 1.0f - std::exp((1000.0f / sampleRate) * -6.2831855f);
-    for (Damper& damper : dampers)
-        std::fill(std::begin(damper.coefficient), std::end(damper.coefficient), k);
+    std::fill(std::begin(damping), std::end(damping), k);
 }
 
 void Tank::configure(float size, float time, float damp)
@@ -117,9 +116,7 @@ void Tank::configure(float size, float time, float damp)
     const float divisor = std::sqrt(std::sqrt(d)) * time;
     const double y = (static_cast<double>(size) * -1.7999999999999998) / static_cast<double>(divisor);
     const float base = static_cast<float>(std::pow(10.0, y));
-    const float shelf = std::pow(base, d - 1.0f);
-    for (Damper& damper : dampers)
-        std::fill(std::begin(damper.shelf), std::end(damper.shelf), shelf);
+    std::fill(std::begin(shelf), std::end(shelf), std::pow(base, d - 1.0f));
 }
 
 void Tank::clearRing()

@@ -36,25 +36,28 @@ public:
     // reserves the diffusers' room for it, so `configure` never allocates.
     static constexpr float largestSize = 0.16f;
 
-    // Per stage: a one-pole low-pass at 1 kHz; its output keeps the low part
-    // and scales the rest by the shelf gain (1 = no damping).
+    // Per stage: a one-pole low-pass at 1 kHz, state += k (v - state); its
+    // output state + shelf (v - state) keeps the low part and scales the rest
+    // by the shelf gain (1 = no damping). Every stage and lane has the same k
+    // and shelf (the tank's `damping` and `shelf`), its own state.
     struct Damper {
-        alignas(16) float coefficient[4] = {};
-        alignas(16) float shelf[4] = {};
         alignas(16) float state[4] = {};
     };
 
     // Schroeder allpass on both channels with the frame written `length`
     // ticks ago: v = x - g d is stored, d + g v comes out.
     struct Diffuser {
-        Frame process(Frame x)
+        // Both channels in lanes 0 and 1 (lanes 2 and 3 are don't-cares).
+        Lanes process(Lanes x)
         {
-            const Frame delayed = buffer[index];
-            const Frame v = x - gain * delayed;
-            buffer[index] = v;
+            float* const at = &buffer[index].left;
+            const Lanes delayed = Lanes::halves(at, at);
+            const Lanes g = Lanes::all(gain);
+            const Lanes v = x - g * delayed;
+            _mm_storel_pi(reinterpret_cast<__m64*>(at), v.v);
             if (++index == buffer.size())
                 index = 0;
-            return delayed + gain * v;
+            return delayed + g * v;
         }
 
         float gain = 0.5f;
@@ -62,13 +65,12 @@ public:
         std::uint32_t index = 0;
     };
 
-    // Four interleaved lanes per frame; writeIndex is the float index of the
-    // newest frame (a multiple of 4), mask the length in floats minus 1.
+    // Four interleaved lanes per frame. All eight lines have one length and
+    // advance together: the tank's `writeIndex` and `mask` serve them all.
+    // interpolator: each lane's previous allpass output.
     struct DelayLine {
         alignas(16) float interpolator[4] = {};
         std::vector<float> buffer;
-        std::uint32_t writeIndex = 0;
-        std::uint32_t mask = 0;
     };
 
     // Sine and cosine of a phase, (s, c), advanced by a rotation each tick and
@@ -120,8 +122,12 @@ public:
     std::uint32_t diffuserCount = 4; // 0 to 4
     float modDepth[2] = {0.0f, 0.0f}; // samples, both equal
     Damper dampers[stageCount];
+    alignas(16) float damping[4] = {}; // k of the dampers, every lane
+    alignas(16) float shelf[4] = {};   // shelf gain of the dampers, every lane
     Diffuser diffusers[maxDiffusers];
     DelayLine lines[stageCount];
+    std::uint32_t writeIndex = 0; // float index of the newest frame of every line (a multiple of 4)
+    std::uint32_t mask = 0;       // length of every line in floats, minus 1
     // Tap t of stage k: t = 2k (tap A) or 2k + 1 (tap B).
     alignas(16) float lengths[2 * stageCount] = {};
     alignas(16) float gains[2 * stageCount] = {};
@@ -139,19 +145,14 @@ inline Lanes secondStage(Lanes x) { return {_mm_unpackhi_ps(x.v, x.v)}; }
 // (Z2, Z3, -Z0, -Z1): the butterfly's cross term between a stage's taps.
 inline Lanes crossTerm(Lanes z) { return negate<false, false, true, true>(pick<2, 3, 0, 1>(z)); }
 
-inline void write(Tank::DelayLine& line, Lanes frame)
-{
-    line.writeIndex = (line.writeIndex + 4u) & line.mask;
-    frame.store(line.buffer.data() + line.writeIndex);
-}
-
 } // namespace detail
 
 inline Frame Tank::tick(Frame x)
 {
+    Lanes diffused = Lanes::of(x.left, x.right, 0.0f, 0.0f);
     for (std::uint32_t j = 0; j < diffuserCount; ++j)
-        x = diffusers[j].process(x);
-    const Lanes u = Lanes::of(x.left, x.right, x.left, x.right);
+        diffused = diffusers[j].process(diffused);
+    const Lanes u = pick<0, 1, 0, 1>(diffused); // (uL, uR, uL, uR)
 
     // (S1, C1, S2, C2): the LFOs before this tick's step, times the depth.
     const Lanes m = Lanes::of(lfo1.s, lfo1.c, lfo2.s, lfo2.c) * Lanes::all(modDepth[0]);
@@ -165,52 +166,62 @@ inline Frame Tank::tick(Frame x)
         negate<true, true, false, false>(pick<3, 2, 1, 0>(m)), // -C2 -S2 +C1 +S1
     };
 
-    // Whole part i and allpass coefficient eta = (0.9 - f) / (1.1 + f) of
-    // every tap's length D = i + f.
-    alignas(16) std::int32_t whole[2 * stageCount];
+    // Every tap's length D = i + f gives its allpass coefficient
+    // eta = (0.9 - f) / (1.1 + f) and its read positions: the frame i + 1
+    // ticks old (newer) and the one before it (older), as float indices.
+    alignas(16) std::uint32_t newer[2 * stageCount];
+    alignas(16) std::uint32_t older[2 * stageCount];
     Lanes eta[4];
+    const __m128i newest = _mm_set1_epi32(static_cast<std::int32_t>(writeIndex));
+    const __m128i wrap = _mm_set1_epi32(static_cast<std::int32_t>(mask));
+    const __m128i oneFrame = _mm_set1_epi32(4);
     for (int q = 0; q < 4; ++q) {
         const Split d = splitTruncated(Lanes::load(lengths + 4 * q) + offsets[q]);
-        _mm_store_si128(reinterpret_cast<__m128i*>(whole + 4 * q), d.whole);
         eta[q] = (Lanes::all(0.9f) - d.fraction) / (Lanes::all(1.1f) + d.fraction);
+        const __m128i at = _mm_and_si128(_mm_sub_epi32(newest, _mm_slli_epi32(d.whole, 2)), wrap);
+        _mm_store_si128(reinterpret_cast<__m128i*>(newer + 4 * q), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(older + 4 * q), _mm_and_si128(_mm_sub_epi32(at, oneFrame), wrap));
     }
 
     // Every tap is read before any line is written.
+    const Lanes k = Lanes::load(damping);
+    const Lanes shelfGain = Lanes::load(shelf);
     Lanes z[stageCount];
-    for (int k = 0; k < stageCount; ++k) {
-        DelayLine& line = lines[k];
+#pragma GCC unroll 8
+    for (int s = 0; s < stageCount; ++s) {
+        DelayLine& line = lines[s];
         const float* buffer = line.buffer.data();
-        // a is i + 1 ticks old, b is i + 2 ticks old.
-        const std::uint32_t posA = (line.writeIndex - 4u * static_cast<std::uint32_t>(whole[2 * k])) & line.mask;
-        const std::uint32_t posB = (line.writeIndex - 4u * static_cast<std::uint32_t>(whole[2 * k + 1])) & line.mask;
-        const Lanes a = Lanes::halves(buffer + posA, buffer + posB + 2);
-        const Lanes b = Lanes::halves(buffer + ((posA - 4u) & line.mask), buffer + ((posB - 4u) & line.mask) + 2);
-        const Lanes e = k % 2 == 0 ? detail::firstStage(eta[k / 2]) : detail::secondStage(eta[k / 2]);
+        const int tapA = 2 * s, tapB = 2 * s + 1;
+        const Lanes a = Lanes::halves(buffer + newer[tapA], buffer + newer[tapB] + 2);
+        const Lanes b = Lanes::halves(buffer + older[tapA], buffer + older[tapB] + 2);
+        const Lanes e = s % 2 == 0 ? detail::firstStage(eta[s / 2]) : detail::secondStage(eta[s / 2]);
         const Lanes previous = Lanes::load(line.interpolator);
         const Lanes y = e * (a - previous) + b;
         y.store(line.interpolator);
 
-        const Lanes g = Lanes::load(gains + 4 * (k / 2));
-        const Lanes v = y * (k % 2 == 0 ? detail::firstStage(g) : detail::secondStage(g));
-        Damper& damper = dampers[k];
+        const Lanes g = Lanes::load(gains + 4 * (s / 2));
+        const Lanes v = y * (s % 2 == 0 ? detail::firstStage(g) : detail::secondStage(g));
+        Damper& damper = dampers[s];
         const Lanes before = Lanes::load(damper.state);
-        const Lanes state = before + Lanes::load(damper.coefficient) * (v - before);
+        const Lanes state = before + k * (v - before);
         state.store(damper.state);
-        z[k] = state + Lanes::load(damper.shelf) * (v - state);
+        z[s] = state + shelfGain * (v - state);
     }
 
     Lanes sum = z[0];
     for (int k = 1; k < stageCount; ++k)
         sum = sum + z[k];
 
-    detail::write(lines[1], z[0] + detail::crossTerm(z[0]) + u);
-    detail::write(lines[2], z[1] - detail::crossTerm(z[1]) + u);
-    detail::write(lines[3], z[2] + detail::crossTerm(z[2]) - u);
-    detail::write(lines[4], z[3] - detail::crossTerm(z[3]) - u);
-    detail::write(lines[5], z[4] + detail::crossTerm(z[4]) + u);
-    detail::write(lines[6], z[5] - detail::crossTerm(z[5]) + u);
-    detail::write(lines[7], z[6] + detail::crossTerm(z[6]) - u);
-    detail::write(lines[0], z[7] - detail::crossTerm(z[7]) - u);
+    writeIndex = (writeIndex + 4u) & mask;
+    auto write = [&](int line, Lanes frame) { frame.store(lines[line].buffer.data() + writeIndex); };
+    write(1, z[0] + detail::crossTerm(z[0]) + u);
+    write(2, z[1] - detail::crossTerm(z[1]) + u);
+    write(3, z[2] + detail::crossTerm(z[2]) - u);
+    write(4, z[3] - detail::crossTerm(z[3]) - u);
+    write(5, z[4] + detail::crossTerm(z[4]) + u);
+    write(6, z[5] - detail::crossTerm(z[5]) + u);
+    write(7, z[6] + detail::crossTerm(z[6]) - u);
+    write(0, z[7] - detail::crossTerm(z[7]) - u);
 
     return {sum.lane0(), sum.lane3()};
 }

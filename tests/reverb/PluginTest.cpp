@@ -137,7 +137,7 @@ TEST(ReverbPlugin, ResetSilencesTheWetPathAndKeepsTheLfos)
     ASSERT_FALSE(allZero(tank.diffusers[0].buffer));
     ASSERT_NE(tank.dampers[3].state[2], 0.0f);
     const float s1 = tank.lfo1.s, c2 = tank.lfo2.c;
-    const std::uint32_t write = tank.lines[0].writeIndex;
+    const std::uint32_t write = tank.writeIndex;
 
     h.effect.reset();
     EXPECT_TRUE(ringSilent(tank));
@@ -150,7 +150,7 @@ TEST(ReverbPlugin, ResetSilencesTheWetPathAndKeepsTheLfos)
     EXPECT_EQ(h.effect.highCutFilter.state, Frame{});
     EXPECT_EQ(tank.lfo1.s, s1);
     EXPECT_EQ(tank.lfo2.c, c2);
-    EXPECT_EQ(tank.lines[0].writeIndex, write);
+    EXPECT_EQ(tank.writeIndex, write);
 
     const Stereo out = h.run(ReverbTest::silence(48000));
     EXPECT_TRUE(allZero(out.left));

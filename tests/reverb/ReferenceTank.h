@@ -23,8 +23,8 @@ public:
         }
         for (int k = 0; k < 8; ++k) {
             line[k].assign(tank.lines[k].buffer.size() / 4, Lanes4{});
-            coefficient[k] = tank.dampers[k].coefficient[0];
-            shelf[k] = tank.dampers[k].shelf[0];
+            coefficient[k] = tank.damping[0];
+            shelf[k] = tank.shelf[0];
         }
         for (int j = 0; j < 4; ++j)
             diffuser[j].assign(tank.diffusers[j].buffer.size(), {0.0f, 0.0f});

@@ -43,12 +43,12 @@ TEST(ReverbTank, LengthsGainsAndDiffusersAt48kHzAnd40m)
         EXPECT_EQ(p.tank.gains[4 * g + 3], p.tank.gains[4 * g]) << g;
     }
     // No damping: a shelf of exactly 1. Damping lowers it.
-    EXPECT_EQ(p.tank.dampers[5].shelf[2], 1.0f);
+    EXPECT_EQ(p.tank.shelf[2], 1.0f);
     p.tank.configure(0.04f, 2.0f, 0.5f);
-    EXPECT_LT(p.tank.dampers[5].shelf[2], 0.99f);
-    EXPECT_GT(p.tank.dampers[5].shelf[2], 0.0f);
+    EXPECT_LT(p.tank.shelf[2], 0.99f);
+    EXPECT_GT(p.tank.shelf[2], 0.0f);
     // One-pole at 1 kHz: k = 1 - exp(-2 pi 1000 / rate).
-    EXPECT_NEAR(p.tank.dampers[0].coefficient[0], 1.0 - std::exp(-2.0 * M_PI * 1000.0 / 48000.0), 1e-6);
+    EXPECT_NEAR(p.tank.damping[0], 1.0 - std::exp(-2.0 * M_PI * 1000.0 / 48000.0), 1e-6);
 }
 
 TEST(ReverbTank, LengthsFollowTheSizeAndTheRate)
@@ -128,8 +128,8 @@ TEST(ReverbTank, PrepareClearsTheRingAndConfigureTheDiffusers)
     p.tank.prepare(48000);
     EXPECT_EQ(p.tank.diffusers[1].buffer, refilled);
     EXPECT_EQ(p.tank.lfo1.s, s1);
+    EXPECT_EQ(p.tank.writeIndex, 0u);
     for (const Tank::DelayLine& line : p.tank.lines) {
-        EXPECT_EQ(line.writeIndex, 0u);
         for (float v : line.buffer)
             ASSERT_EQ(v, 0.0f);
     }
