@@ -31,11 +31,15 @@ struct CutFilter {
     kiv::Pair<float> state{};
 };
 
-// High-pass by the bilinear transform for the cutoff ratio fc/fs (below 0.5).
+// High-pass by the bilinear transform for the cutoff ratio fc/fs. At 0.5 and
+// above (a low cut at or above half of a very low sample rate) its pole would
+// leave the unit circle; such ratios are held just below 0.5, which keeps
+// the filter stable and cuts all but the top of the band.
 inline kiv::OnePoleHighpass highpassFor(float ratio)
 {
+    constexpr float highest = 0.499f;
     kiv::OnePoleHighpass h;
-    h.setRatio(static_cast<double>(ratio));
+    h.setRatio(static_cast<double>(ratio < highest ? ratio : highest));
     return h;
 }
 

@@ -59,8 +59,11 @@ void Tank::prepare(std::uint64_t rate)
 {
     sampleRate = static_cast<float>(rate);
 
-    // New lines are all allocated before any is replaced: a failure leaves the ring as it was.
-    const std::size_t floats = 4 * static_cast<std::size_t>(kiv::nextPow2(static_cast<std::uint32_t>(rate)));
+    // nextPow2(rate) frames hold the longest tap (0.61 s, 1 ms and 2 frames)
+    // from 8 Hz up; below, eight frames do. New lines are all allocated
+    // before any is replaced: a failure leaves the ring as it was.
+    const auto frames = kiv::nextPow2(static_cast<std::uint32_t>(std::max<std::uint64_t>(rate, 8)));
+    const std::size_t floats = 4 * static_cast<std::size_t>(frames);
     if (lines[0].buffer.size() != floats) {
         std::vector<float> fresh[stageCount];
         for (std::vector<float>& line : fresh)

@@ -235,6 +235,23 @@ TEST(ReverbPlugin, SampleTypesAndBlockSizesGiveTheSameOutput)
         ASSERT_NEAR(small.left[i], modulated.left[i], 1e-4) << i;
 }
 
+// Rates far below the audio band still give finite output: the ring stays
+// longer than the longest tap and a low cut above half the rate stays stable.
+TEST(ReverbPlugin, StaysFiniteAtVeryLowRates)
+{
+    for (const std::int32_t rate : {1, 2, 3, 4, 7, 39, 1000, 3999}) {
+        for (const float lowCut : {20.0f, 2000.0f}) {
+            Harness h(rate);
+            h.set(h.effect.lowCut, lowCut).set(h.effect.mix, 100.0f).set(h.effect.mod, 100.0f);
+            const Stereo out = h.run(noise(20000));
+            EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float x) { return std::isfinite(x); }))
+                << rate << " Hz, low cut " << lowCut;
+            EXPECT_TRUE(std::all_of(out.right.begin(), out.right.end(), [](float x) { return std::isfinite(x); }))
+                << rate << " Hz, low cut " << lowCut;
+        }
+    }
+}
+
 // After the input stops, the wet signal is about 90 dB down when the
 // reported tail has passed.
 TEST(ReverbPlugin, TailCoversTheDecay)

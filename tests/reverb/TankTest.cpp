@@ -56,7 +56,8 @@ TEST(ReverbTank, LengthsFollowTheSizeAndTheRate)
     const struct {
         std::uint64_t rate;
         float size;
-    } cases[] = {{48000, 0.01f}, {48000, 0.16f}, {44100, 0.04f}, {96000, 0.08f}, {8000, 0.02f}};
+    } cases[] = {{48000, 0.01f}, {48000, 0.16f}, {44100, 0.04f}, {96000, 0.08f}, {8000, 0.02f},
+                 {1, 0.16f},     {2, 0.16f},     {4, 0.16f},     {7, 0.16f},     {768000, 0.16f}};
     for (const auto& c : cases) {
         PreparedTank p(c.rate, c.size);
         for (int t = 0; t < 16; ++t) {
@@ -67,11 +68,13 @@ TEST(ReverbTank, LengthsFollowTheSizeAndTheRate)
             const double factors[16] = {1.0,     2.3492,  2.5401,  1.15259, 1.30952, 2.73642, 2.93832, 1.4709,
                                         1.63686, 3.14596, 3.35948, 1.80754, 1.98306, 3.57907, 3.8049,  2.16357};
             const double seconds = std::pow(100.0 * c.size, exponents[t]) * 0.01 * factors[t];
-            EXPECT_NEAR(p.tank.lengths[t], std::round(seconds * c.rate), 1.0) << c.rate << " " << c.size << " " << t;
+            EXPECT_NEAR(p.tank.lengths[t], std::round(seconds * static_cast<double>(c.rate)), 1.0)
+                << c.rate << " " << c.size << " " << t;
         }
         // The longest modulated tap (+1 ms, +2 frames) stays inside the power-of-two ring.
         const float longest = *std::max_element(std::begin(p.tank.lengths), std::end(p.tank.lengths));
-        EXPECT_LT(longest + c.rate * 0.001f + 2.0f, p.tank.lines[0].buffer.size() / 4.0f);
+        EXPECT_LT(longest + static_cast<float>(c.rate) * 0.001f + 2.0f, p.tank.lines[0].buffer.size() / 4.0f)
+            << c.rate;
     }
 }
 
