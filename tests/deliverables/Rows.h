@@ -35,6 +35,7 @@
 #include "tests/deliverables/rows/twBandcleave.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
+#include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twReverb.h"
 #include "tests/deliverables/rows/twStereokit.h"
 #include "tests/deliverables/rows/twTwinsweep.h"
@@ -48,6 +49,6 @@ struct EffectList {
 };
 
 using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin, Crusher::Plugin,
-                           Reverb::Plugin>;
+                           Pitch::Plugin, Reverb::Plugin>;
 
 } // namespace kivtest
