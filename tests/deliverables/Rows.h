@@ -35,6 +35,7 @@
 #include "tests/deliverables/rows/twBandcleave.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
+#include "tests/deliverables/rows/twErosion.h"
 #include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twReverb.h"
 #include "tests/deliverables/rows/twStereokit.h"
@@ -48,7 +49,7 @@ struct EffectList {
     static std::vector<Entry> entries() { return {entryOf<T>()...}; }
 };
 
-using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin, Crusher::Plugin,
-                           Pitch::Plugin, Reverb::Plugin>;
+using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Erosion::Plugin, Stereokit::Plugin,
+                           Crusher::Plugin, Pitch::Plugin, Reverb::Plugin>;
 
 } // namespace kivtest
