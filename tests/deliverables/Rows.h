@@ -39,6 +39,7 @@
 #include "tests/deliverables/rows/twDelay.h"
 #include "tests/deliverables/rows/twErosion.h"
 #include "tests/deliverables/rows/twPitch.h"
+#include "tests/deliverables/rows/twReverb.h"
 #include "tests/deliverables/rows/twStereokit.h"
 #include "tests/deliverables/rows/twTwinsweep.h"
 
@@ -53,6 +54,7 @@ struct EffectList {
 // One effect a line, so that adding one is one line.
 using Effects = EffectList<
     ModFilter::Plugin,
+    Reverb::Plugin,
     Chorus::Plugin,
     Bandcleave::Plugin,
     Comp::Plugin,
