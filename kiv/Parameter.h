@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string_view>
 
 namespace kiv {
 
@@ -151,5 +153,11 @@ public:
     float fromExternal(float shown) const override { return shown; }
     void format(std::ostream& out, float shown) const override;
 };
+
+// A list entry or switch state typed as it is shown: the shown value of the
+// entry whose text equals `text`, ignoring case, surrounding spaces and the
+// parameter's unit after it. Nothing for any other text or for parameters
+// that are not lists, so callers fall back to reading a number.
+std::optional<float> shownFromEntryText(const Parameter& parameter, std::string_view text);
 
 } // namespace kiv

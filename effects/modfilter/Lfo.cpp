@@ -14,6 +14,14 @@ constexpr double twoPiF = 6.2831854820251465;
 // one cycle per frame whatever tempo a host reports.
 constexpr double maxTempo = 1000.0;
 
+// p reduced into [0, period) after the usual single subtraction left it at
+// or above the period: only increments above one cycle per frame get here.
+double wrapInto(double p, double period)
+{
+    p = std::fmod(p, period);
+    return p >= 0.0 ? p : p + period;
+}
+
 } // namespace
 
 double divisionCyclesPerBeat(long division)
@@ -50,9 +58,16 @@ void Lfo::runFree(double cyclesPerFrame)
 void Lfo::followBeat(double cpb)
 {
     synced = true;
-    increment = {cpb, cpb};
     freeIncrement = cpb;
     cyclesPerBeat = cpb;
+    applyTempo();
+}
+
+void Lfo::applyTempo()
+{
+    const double inc = tempo * cyclesPerBeat / (sampleRate * 60.0);
+    increment = {inc, inc};
+    setRotation(inc);
 }
 
 void Lfo::setSampleRate(double rate)
@@ -60,16 +75,16 @@ void Lfo::setSampleRate(double rate)
     sampleRate = rate;
     const double k = 1.0 / (rate * 0.0005 + 0.52);
     smoothing = {k, k};
+    if (synced)
+        applyTempo();
 }
 
 void Lfo::sync(const kiv::Transport& t)
 {
     if (synced) {
         if (t.tempoValid && std::isfinite(t.tempo)) {
-            const double tempo = std::clamp(static_cast<double>(t.tempo), 0.0, maxTempo);
-            const double inc = tempo * cyclesPerBeat / (sampleRate * 60.0);
-            increment = {inc, inc};
-            setRotation(inc);
+            tempo = std::clamp(static_cast<double>(t.tempo), 0.0, maxTempo);
+            applyTempo();
         }
         if (t.playing && t.beatsValid) {
             // fmod keeps the sign: a negative position seeds a phase in (-1, 0].
@@ -112,6 +127,8 @@ Pair Lfo::next()
         if (square[0] >= 1.0) {
             square[0] -= 1.0;
             square[1] -= 1.0;
+            if (square[0] >= 1.0)
+                square = {wrapInto(square[0], 1.0), wrapInto(square[1], 1.0)};
         }
         for (int j = 0; j < 2; ++j)
             v[j] = smooth(j, target[j]);
@@ -123,6 +140,8 @@ Pair Lfo::next()
         if (p[0] >= 1.0) {
             p[0] -= 1.0;
             p[1] -= 1.0;
+            if (p[0] >= 1.0)
+                p = {wrapInto(p[0], 1.0), wrapInto(p[1], 1.0)};
         }
         ramp = p;
         for (int j = 0; j < 2; ++j)
@@ -134,8 +153,11 @@ Pair Lfo::next()
             double p = triangle[j];
             v[j] = p < 1.0 ? p : 2.0 - p;
             p = p + 2.0 * increment[j];
-            if (p >= 2.0)
+            if (p >= 2.0) {
                 p -= 2.0;
+                if (p >= 2.0)
+                    p = wrapInto(p, 2.0);
+            }
             triangle[j] = p;
         }
         break;

@@ -10,9 +10,10 @@
 // Only the selected shape advances. All phases hold equal lanes; in stereo the
 // right channel takes 1 - value, the opposite point of the cycle.
 //
-// Limits: a phase is wrapped by at most one period per frame, so increments
-// above one cycle per frame (a synchronised division before any tempo is
-// known) run the phases out of range. A seed from a negative position gives a
+// A synchronised LFO runs at 120 beats per minute until a block brings a
+// valid tempo, then keeps the last valid one. Phases wrap into their period
+// whatever the increment (at very low sample rates even a slow LFO moves
+// more than one cycle per frame). A seed from a negative position gives a
 // phase in (-1, 0]: the triangle then starts below 0 and the ramp targets
 // leave [0, 1] until the phase passes 0.
 
@@ -36,8 +37,7 @@ public:
 
     // Free-running at `cyclesPerFrame`; the sine rotation follows at once.
     void runFree(double cyclesPerFrame);
-    // Locked to the beat. Until a block brings a tempo, the increment holds
-    // `cyclesPerBeat` as cycles per frame and the sine keeps its rotation.
+    // Locked to the beat, at the last valid tempo (120 until a block brings one).
     void followBeat(double cyclesPerBeat);
     void setSampleRate(double rate);
 
@@ -72,12 +72,14 @@ public:
     double cyclesPerBeat = 0.0;
     double phaseOffset = 0.0;    // fraction of a cycle
     Pair increment = {};         // cycles per host frame
+    double tempo = 120.0;        // beats per minute, the last valid one
     bool synced = false;
     bool reseed = false;
     double sampleRate = 44100.0;
 
 private:
     void setRotation(double cyclesPerFrame);
+    void applyTempo();
     double smooth(int lane, double target)
     {
         smoothed[lane] = smoothed[lane] + (target - smoothed[lane]) * smoothing[lane];

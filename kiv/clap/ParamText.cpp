@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "kiv/Text.h"
@@ -40,7 +41,12 @@ void valueToText(const Parameter& parameter, double value, char* display, std::u
 
 bool textToValue(const Parameter& parameter, const char* text, double& value)
 {
-    const float shown = parseFloat(text, std::strlen(text));
+    const std::size_t length = std::strlen(text);
+    float shown = 0.0f;
+    if (const std::optional<float> entry = shownFromEntryText(parameter, {text, length}))
+        shown = *entry;
+    else
+        shown = parseFloat(text, length);
     if (std::isnan(shown))
         return false;
     const float stored = parameter.fromExternal(shown);

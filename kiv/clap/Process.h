@@ -14,6 +14,7 @@
 #include <clap/process.h>
 
 #include "kiv/AudioBus.h"
+#include "kiv/Recovery.h"
 #include "kiv/clap/Events.h"
 #include "kiv/clap/Plugin.h"
 
@@ -67,7 +68,8 @@ clap_process_status Plugin<T>::process(const clap_process& block)
         return block.frames_count == 0 ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
     // Empty blocks with buffers reach the effect too, whose per-block work
     // (ramps, renormalisation) runs with 0 frames as in the VST3 adapter.
-    plugin.process(static_cast<const AudioBus<float>*>(inputs.data()), outputs.data(), block.frames_count);
+    processRecovering(plugin, static_cast<const AudioBus<float>*>(inputs.data()), inputs.size(), outputs.data(),
+                      outputs.size(), block.frames_count);
     return CLAP_PROCESS_CONTINUE;
 }
 

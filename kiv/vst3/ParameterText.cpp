@@ -75,7 +75,14 @@ bool parseNormalized(const Parameter& p, const TChar* text, double& normalized)
         buffer[length] = static_cast<char>(text[length] & 0xff);
     buffer[length] = '\0';
 
-    const float shown = parseFloat(buffer, length);
+    // Entry names are matched in UTF-8, as the effect writes them.
+    char utf8[4 * textBuffer];
+    const std::size_t utf8Length = toUtf8(text, utf8, sizeof utf8);
+    float shown = 0.0f;
+    if (const std::optional<float> entry = shownFromEntryText(p, {utf8, utf8Length}))
+        shown = *entry;
+    else
+        shown = parseFloat(buffer, length);
     if (std::isnan(shown))
         return false;
     const double result = normalizedFromStored(p, p.fromExternal(shown));

@@ -16,6 +16,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include "kiv/Event.h"
+#include "kiv/Recovery.h"
 #include "kiv/vst3/ParameterText.h"
 #include "kiv/vst3/Plugin.h"
 
@@ -224,7 +225,8 @@ void Plugin<T>::processBlock(ProcessData& data)
         outputs[k] = AudioBus<Sample>{false, channelsOf(data.outputs[k]), 2};
 
     const auto frames = static_cast<std::uint32_t>(data.numSamples);
-    plugin.process(static_cast<const AudioBus<Sample>*>(inputs.data()), outputs.data(), frames);
+    processRecovering(plugin, static_cast<const AudioBus<Sample>*>(inputs.data()), inputCount, outputs.data(),
+                      outputCount, frames);
 
     for (std::size_t k = 0; k < outputCount; ++k) {
         if (!outputs[k].silent)

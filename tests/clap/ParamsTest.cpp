@@ -120,11 +120,11 @@ TEST_F(ParamsTest, TextToValue)
         {id::cutoff, "440 Hz", std::log2(440.0f)},
         {id::gain, "-6.5 dB", -6.5},
         {id::gain, "100", 100.0}, // not clamped
-        {id::probe, "2", 2.0},    // a list takes its index, not its name
-        {id::probe, "Transport", std::nullopt},
+        {id::probe, "2", 2.0},    // a number is an index
+        {id::probe, "Transport", 2.0}, // an entry's shown text selects it
         {id::bypass, "1", 1.0},
         {id::bypass, "0.3", 0.0},
-        {id::bypass, "On", std::nullopt},
+        {id::bypass, "On", 1.0},
         {id::cutoff, "abc", std::nullopt},
         {id::gain, "", std::nullopt},
         {id::cutoff, "0", std::nullopt},  // log2(0) is not finite

@@ -98,12 +98,13 @@ TEST(ModFilterControl, LfoSyncSwitchesBetweenDivisionsAndTheFreeRate)
     auto& p = f.plugin;
     f.set(p.lfoSync, 13.0f); // "1/4T"
     EXPECT_TRUE(p.lfo.synced);
-    EXPECT_EQ(p.lfo.increment[0], 1.5);
+    const double synced = 120.0 * 1.5 / (44100.0 * 60.0); // 120 beats per minute until a tempo comes
+    EXPECT_EQ(p.lfo.increment[0], synced);
     EXPECT_EQ(p.lfo.cyclesPerBeat, 1.5);
     EXPECT_EQ(p.lfo.freeIncrement, 1.5);
 
     f.set(p.lfoRate, std::log2(4.0f));
-    EXPECT_EQ(p.lfo.increment[0], 1.5); // the rate does not matter while synchronised
+    EXPECT_EQ(p.lfo.increment[0], synced); // the rate does not matter while synchronised
 
     f.set(p.lfoSync, 0.0f);
     EXPECT_FALSE(p.lfo.synced);

@@ -202,31 +202,44 @@ TEST(Lfo, FreeRunningReseedsOnceAfterARequest)
     EXPECT_DOUBLE_EQ(lfo.ramp[0], 0.25);
 }
 
-TEST(Lfo, SynchronisedBeforeAnyTempoRunsAtCyclesPerFrame)
+TEST(Lfo, SynchronisedBeforeAnyTempoRunsAt120BeatsPerMinute)
 {
-    // Without a tempo the increment holds the division's cycles per beat as
-    // cycles per frame: "1/4" stands still, "1/2" flips between two points,
-    // "1/8" walks out of the triangle's range for good.
-    struct Case {
-        long division;
-        std::vector<double> values;
-    };
-    const Case cases[] = {
-        {4, {0.6, 0.6, 0.6, 0.6}},
-        {5, {0.6, 0.4, 0.6, 0.4}},
-        {3, {0.6, -0.6, -2.6, -4.6}},
-    };
-    for (const Case& c : cases) {
+    // No transport, no tempo flag or only non-finite tempos: 120 beats per
+    // minute, also after a rate change; a valid tempo then takes over.
+    for (const float tempo : {0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         Lfo lfo;
         lfo.setSampleRate(44100.0);
-        lfo.sine.setAngle(0.1);
-        lfo.followBeat(ModFilter::divisionCyclesPerBeat(c.division));
-        lfo.sync(playingAt(0.3 / ModFilter::divisionCyclesPerBeat(c.division), 0.0f, false));
-        const std::vector<double> values = leftValues(lfo, 4);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            EXPECT_NEAR(values[i], c.values[i], 1e-12) << "division " << c.division << " frame " << i;
-        EXPECT_EQ(lfo.sine.row2[0], std::sin(0.1)); // the sine keeps its rotation
+        lfo.followBeat(2.0); // "1/8"
+        lfo.sync(playingAt(0.0, tempo, std::isnan(tempo) ? true : false));
+        lfo.sync(playingAt(0.0, tempo, !std::isfinite(tempo)));
+        EXPECT_DOUBLE_EQ(lfo.increment[0], 120.0 * 2.0 / (44100.0 * 60.0)) << tempo;
+        EXPECT_DOUBLE_EQ(lfo.sine.row2[0], std::sin(lfo.increment[0] * 6.2831854820251465));
+        lfo.setSampleRate(96000.0);
+        EXPECT_DOUBLE_EQ(lfo.increment[0], 120.0 * 2.0 / (96000.0 * 60.0));
+        lfo.sync(playingAt(0.0, 90.0f));
+        EXPECT_DOUBLE_EQ(lfo.increment[0], 90.0 * 2.0 / (96000.0 * 60.0));
+        lfo.sync(playingAt(0.0, 0.0f, false)); // the last valid tempo stays
+        EXPECT_DOUBLE_EQ(lfo.increment[0], 90.0 * 2.0 / (96000.0 * 60.0));
     }
+}
+
+TEST(Lfo, EveryShapeStaysInRangeWhateverTheIncrement)
+{
+    // Up to many cycles per frame (a fast LFO at a tiny sample rate): every
+    // value lies in [0, 1], in both lanes.
+    for (const std::int32_t wave : {ModFilter::Triangle, ModFilter::Sine, ModFilter::Square, ModFilter::RampUp,
+                                    ModFilter::RampDown})
+        for (const double increment : {0.3, 0.999, 1.0, 1.7, 2.5, 133.25}) {
+            Lfo lfo = makeLfo(wave, increment, 0.2);
+            lfo.stereo = true;
+            for (int i = 0; i < 200; ++i) {
+                const Pair v = lfo.next();
+                for (const double x : {v[0], v[1]}) {
+                    ASSERT_GE(x, -1e-12) << "wave " << wave << " increment " << increment << " frame " << i;
+                    ASSERT_LE(x, 1.0 + 1e-12) << "wave " << wave << " increment " << increment << " frame " << i;
+                }
+            }
+        }
 }
 
 TEST(Lfo, HostTempoIsClampedAndNonFiniteInputIgnored)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -220,10 +221,10 @@ TEST(ModFilterProcess, ZeroLevelSumGivesTheLevelNotNaN)
     EXPECT_EQ(outR.back(), 0.0);
 }
 
-TEST(ModFilterProcess, SynchronisedLfoBeforeATempoRunsPerFrame)
+TEST(ModFilterProcess, SynchronisedLfoBeforeATempoRunsAt120BeatsPerMinute)
 {
-    // Kept as designed: until a block brings a tempo, "1/4" holds one cycle
-    // per frame and stands still; the first tempo sets the real increment.
+    // Until a block brings a tempo, "1/4" runs at 120 beats per minute; the
+    // first tempo sets its own increment.
     Fixture f;
     auto& p = f.plugin;
     f.set(p.lfoSync, 4.0f);
@@ -234,13 +235,46 @@ TEST(ModFilterProcess, SynchronisedLfoBeforeATempoRunsPerFrame)
     const std::vector<double> dc(64, 1.0);
     std::vector<double> outL, outR;
     f.run(dc, dc, outL, outR);
-    for (const double v : outL)
-        EXPECT_NEAR(v, 1.0 - 0.3 * 0.9999, 1e-12);
-    EXPECT_EQ(p.lfo.increment[0], 1.0);
-
-    f.host.transport = playing(0.15, 120.0f);
-    f.run(dc, dc, outL, outR);
     EXPECT_DOUBLE_EQ(p.lfo.increment[0], 1.0 / 22050.0);
+
+    f.host.transport = playing(0.15, 60.0f);
+    f.run(dc, dc, outL, outR);
+    EXPECT_DOUBLE_EQ(p.lfo.increment[0], 1.0 / 44100.0);
+}
+
+TEST(ModFilterProcess, NoShapeExceedsTheLevelWithoutATempo)
+{
+    // Every wave and division, no tempo or a non-finite one, mono and stereo,
+    // at ordinary and tiny sample rates: the amplitude stage never lifts the
+    // signal above its level (1 in mono; in stereo the pan law's largest share,
+    // 1/d for the law as a gain d).
+    const float peak = 0.25f;
+    for (const std::int32_t rate : {1, 50, 44100})
+        for (float wave = 0.0f; wave <= 4.0f; wave += 1.0f)
+            for (const float stereo : {0.0f, 1.0f})
+                for (float division = 1.0f; division <= 27.0f; division += 2.0f) {
+                    Fixture f(rate);
+                    auto& p = f.plugin;
+                    f.set(p.lfoSync, division);
+                    f.set(p.lfoWave, wave);
+                    f.set(p.lfoStereo, stereo);
+                    f.set(p.ampMod, 50.0f);
+                    kiv::Transport t;
+                    t.tempo = std::numeric_limits<float>::quiet_NaN();
+                    t.tempoValid = division > 14.0f; // half the runs: a flag with a NaN tempo
+                    f.host.transport = t;
+                    const double bound = stereo > 0.0f ? peak / kiv::dbToGain(p.panLaw.get()) : peak;
+                    const std::vector<float> in(256, peak);
+                    std::vector<float> outL, outR;
+                    for (int block = 0; block < 4; ++block) {
+                        f.run(in, in, outL, outR);
+                        for (std::size_t n = 0; n < outL.size(); ++n)
+                            ASSERT_TRUE(std::abs(outL[n]) <= bound * 1.000001 && std::abs(outR[n]) <= bound * 1.000001)
+                                << "rate " << rate << " wave " << wave << " stereo " << stereo << " division "
+                                << division << " block " << block << " frame " << n << ": " << outL[n] << ", "
+                                << outR[n];
+                    }
+                }
 }
 
 TEST(ModFilterProcess, CutoffRampsReachTheirTargetsPerBlock)
