@@ -9,6 +9,10 @@ packages=(
   juce-modules-source-data   # VST3 SDK interfaces and base/, PreSonus extensions
   dpf-source                 # CLAP headers
 )
+if [ "${KIV_SANITIZERS:-1}" != 0 ]; then
+  # clang and its sanitizer and libFuzzer runtimes: the fuzzers.
+  packages+=(clang libclang-rt-dev)
+fi
 if [ "${KIV_WINDOWS:-1}" != 0 ]; then
   # googletest: its sources are built for the Windows test programs.
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <ostream>
 
 #include "kiv/Text.h"
@@ -48,17 +50,38 @@ double normalizedFromPlain(const Parameter& p, double plain)
     return normalizedFromStored(p, p.fromExternal(static_cast<float>(plain)));
 }
 
-void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text)
+namespace {
+// The text of a normalised value, zero-terminated in `buffer`.
+void formatInto(const Parameter& p, double normalized, char (&buffer)[textBuffer])
 {
     const float x = clampUnit(static_cast<float>(normalized));
     const float shown = p.toExternal(x * (p.max - p.min) + p.min);
-
-    char buffer[textBuffer] = {};
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
     span_streambuf<char> sink(buffer, sizeof buffer);
     std::ostream out(&sink);
     p.format(out, shown);
-    out.put('\0');
+    buffer[textBuffer - 1] = '\0';
+}
 
+// A kind may show a word rather than a number at an end of its range (a bit
+// depth shows "<off>" above 16 bits): the normalised value of the end whose
+// text is exactly `text`, so that the text reads back as what it shows.
+std::optional<double> endOfRange(const Parameter& p, const char* text)
+{
+    char candidate[textBuffer];
+    for (double end : {0.0, 1.0}) {
+        formatInto(p, end, candidate);
+        if (std::strcmp(candidate, text) == 0)
+            return end;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text)
+{
+    char buffer[textBuffer];
+    formatInto(p, normalized, buffer);
     std::size_t i = 0;
     for (; i < textBuffer - 1 && buffer[i] != '\0'; ++i)
         text[i] = static_cast<unsigned char>(buffer[i]);
@@ -83,13 +106,18 @@ bool parseNormalized(const Parameter& p, const TChar* text, double& normalized)
         shown = *entry;
     else
         shown = parseFloat(buffer, length);
-    if (std::isnan(shown))
-        return false;
-    const double result = normalizedFromStored(p, p.fromExternal(shown));
-    if (!std::isfinite(result))
-        return false;
-    normalized = result;
-    return true;
+    const double result = std::isnan(shown) ? shown : normalizedFromStored(p, p.fromExternal(shown));
+    if (std::isfinite(result)) {
+        normalized = result;
+        return true;
+    }
+    // No number, or none the parameter can hold: the text may still be the
+    // word shown at an end of the range.
+    if (const std::optional<double> end = endOfRange(p, utf8)) {
+        normalized = *end;
+        return true;
+    }
+    return false;
 }
 
 void widen(const char* text, TChar* out, std::size_t capacity) noexcept

@@ -35,8 +35,11 @@ double normalizedFromPlain(const Parameter& p, double plain);
 // always zero-terminated.
 void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text);
 
-// The normalised value of a text (not clamped). False when the text holds no
-// number or its value is not finite (a logarithmic parameter given 0 or less).
+// The normalised value of a text (not clamped): a list entry or switch state
+// typed as shown selects that entry, any other text is read as a number. A
+// text without a usable number (none, or 0 or less for a logarithmic
+// parameter) is read only when it is exactly the word shown at an end of the
+// range (such as "<off>"); otherwise false.
 bool parseNormalized(const Parameter& p, const Steinberg::Vst::TChar* text, double& normalized);
 
 // Converts zero-terminated UTF-8 (names, units) into a host string of

@@ -296,6 +296,12 @@ tresult PLUGIN_API Plugin<T>::queryInterface(const TUID iid, void** obj)
         return give(static_cast<IEditController2*>(this));
     if (iidEqual(iid, IComponent::iid))
         return give(static_cast<IComponent*>(this));
+    // IComponent and IEditController both derive from IPluginBase; hosts built
+    // on the SDK's hosting code ask for it to call initialize and terminate.
+    // It is the component's, and this object's one initialize refuses a second
+    // call whichever interface it comes through.
+    if (iidEqual(iid, Steinberg::IPluginBase::iid))
+        return give(static_cast<Steinberg::IPluginBase*>(static_cast<IComponent*>(this)));
     if (iidEqual(iid, IAudioProcessor::iid))
         return give(static_cast<IAudioProcessor*>(this));
     if (iidEqual(iid, IMidiMapping::iid))

@@ -6,9 +6,15 @@
 #include <cstdlib>
 #include <new>
 
+// GCC names sanitizer builds by macros, clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KIV_SANITIZED 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KIV_SANITIZED 1
+#endif
+#endif
+#ifndef KIV_SANITIZED
 #define KIV_SANITIZED 0
 #endif
 

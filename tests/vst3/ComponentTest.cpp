@@ -46,8 +46,8 @@ TEST(Component, AnswersItsInterfaces)
         {"IMidiMapping", IMidiMapping::iid, true},
         {"IProcessContextRequirements", IProcessContextRequirements::iid, true},
         {"IDependent", IDependent::iid, true},
+        {"IPluginBase", IPluginBase::iid, true},
         {"IConnectionPoint", IConnectionPoint::iid, false},
-        {"IPluginBase", IPluginBase::iid, false},
         {"IGainReductionInfo", Presonus::IGainReductionInfo::iid, false},
         {"IPluginFactory", IPluginFactory::iid, false},
     };
@@ -65,10 +65,15 @@ TEST(Component, AnswersItsInterfaces)
             EXPECT_EQ(obj, nullptr);
         }
     }
-    // Lookups through another interface give the same answers.
+    // Lookups through another interface give the same answers; IPluginBase
+    // is the component's, whose initialize hosts call through it.
     void* obj = nullptr;
     EXPECT_EQ(plugin->controller->queryInterface(IComponent::iid, &obj), kResultOk);
     EXPECT_EQ(obj, static_cast<void*>(plugin->component));
+    static_cast<FUnknown*>(obj)->release();
+    obj = nullptr;
+    EXPECT_EQ(plugin->processor->queryInterface(IPluginBase::iid, &obj), kResultOk);
+    EXPECT_EQ(obj, static_cast<void*>(static_cast<IPluginBase*>(plugin->component)));
     static_cast<FUnknown*>(obj)->release();
     // Three interface pointers held by the host, plus the one added and dropped.
     EXPECT_EQ(plugin->component->addRef(), 4u);

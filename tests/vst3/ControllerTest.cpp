@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "kiv/vst3/ParameterText.h"
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/vst3/Paths.h"
 #include "tests/vst3/Probe.h"
@@ -130,6 +132,45 @@ TEST(Controller, TurnsTextsIntoNormalisedValues)
     const std::string padded = std::string(63, ' ') + "5";
     EXPECT_FALSE(plugin->valueOf(0, padded));
     EXPECT_TRUE(plugin->valueOf(0, std::string(62, ' ') + "5"));
+}
+
+// A kind that shows words instead of numbers at the ends of its range, as a
+// bit depth shows "<off>" at its top.
+class WordsAtTheEnds : public kiv::ParameterLinear {
+public:
+    WordsAtTheEnds() : kiv::ParameterLinear(9, "Amount", "", 0.0f, 10.0f, 5.0f, 1) {}
+    void format(std::ostream& out, float shown) const override
+    {
+        if (shown <= 0.0f)
+            out << "none";
+        else if (shown >= 10.0f)
+            out << "<all>";
+        else
+            kiv::ParameterLinear::format(out, shown);
+    }
+};
+
+TEST(Controller, ReadsTheWordsShownAtTheEndsOfARange)
+{
+    const WordsAtTheEnds p;
+    const ParseCase cases[] = {
+        {"word at the bottom", 9, "none", 0.0},
+        {"word at the top", 9, "<all>", 1.0},
+        {"a number between", 9, "2.5", 0.25},
+        {"a number at the top", 9, "10", 1.0},
+        {"a word it never shows", 9, "some", std::nullopt},
+        {"the word with more after it", 9, "<all> of it", std::nullopt},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string text = vst3host::widen(c.text);
+        double normalized = -1.0;
+        const bool read = kiv::vst3::parseNormalized(p, reinterpret_cast<const TChar*>(text.c_str()), normalized);
+        ASSERT_EQ(read, c.normalized.has_value());
+        if (read) {
+            EXPECT_EQ(normalized, *c.normalized);
+        }
+    }
 }
 
 TEST(Controller, ConvertsBetweenNormalisedAndShownValues)

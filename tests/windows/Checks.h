@@ -3,8 +3,11 @@
 // found through its entry point, created, prepared at 48 kHz, fed 16 blocks
 // of the test signal, given new values for every parameter (CLAP events; the
 // VST3 run loads the state that the CLAP run saved), fed 16 more blocks, its
-// state saved and restored. Each throws std::runtime_error at the first thing
-// that fails and adds what it saw to the report.
+// state saved and restored. The VST3 run then drives the hosting sequences of
+// the VST3 test host (loading through IPluginBase as SDK-based hosts do,
+// lifecycle, odd rates, buses, parameter texts, byte-by-byte state). Each
+// throws std::runtime_error at the first thing that fails and adds what it saw
+// to the report.
 
 #include <cstdint>
 #include <string>

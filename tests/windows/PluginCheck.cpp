@@ -45,7 +45,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("%s: entry points, instance, audio and state checked%s\n", name.c_str(),
+    std::printf("%s: entry points, instance, audio, state and hosting sequences checked%s\n", name.c_str(),
                 argc == 5 ? ", same as the reference" : "");
     return 0;
 }

@@ -91,6 +91,17 @@ void checkProcessing(const vst3host::Module& module, const StateBytes& clapState
     require(plugin->saveState() == clapStates.changed, "a loaded state is not saved back as the same bytes");
     report.exact("vst3.latency" + kind, std::to_string(plugin->processor->getLatencySamples()));
 }
+
+// The hosting sequences of SDK-based hosts and the validator: loading through
+// IPluginBase, lifecycle, odd rates, buses, texts, byte-by-byte state.
+void checkSequences(const vst3host::Module& module)
+{
+    std::string findings;
+    for (const vst3host::Sequence& sequence : vst3host::sequences())
+        for (const std::string& finding : sequence.run(module))
+            findings += std::string("\n  ") + sequence.name + ": " + finding;
+    require(findings.empty(), "hosting sequences found faults:" + findings);
+}
 } // namespace
 
 void checkVst3(const std::string& bundle, const StateBytes& clapStates, Report& report)
@@ -99,6 +110,7 @@ void checkVst3(const std::string& bundle, const StateBytes& clapStates, Report& 
     reportClasses(module, report);
     checkProcessing<float>(module, clapStates, report);
     checkProcessing<double>(module, clapStates, report);
+    checkSequences(module);
 }
 
 } // namespace plugincheck
