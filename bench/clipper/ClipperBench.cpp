@@ -57,11 +57,14 @@ void runBlocks(benchmark::State& state, Setting s)
 
 void ClipDefaults(benchmark::State& s) { runBlocks<float>(s, {0, 0, 50, 0}); }
 void ClipDriven(benchmark::State& s) { runBlocks<float>(s, {0, 24, 80, 50}); }
+// Inputs on both sides of the knee: the bend is needed in about half the frames.
+void ClipAcrossTheKnee(benchmark::State& s) { runBlocks<float>(s, {0, 3, 50, 0}); }
 void FoldDriven(benchmark::State& s) { runBlocks<float>(s, {1, 24, 80, 50}); }
 void FoldDrivenDouble(benchmark::State& s) { runBlocks<double>(s, {1, 24, 80, 50}); }
 
 BENCHMARK(ClipDefaults)->Arg(64)->Arg(512);
 BENCHMARK(ClipDriven)->Arg(512);
+BENCHMARK(ClipAcrossTheKnee)->Arg(512);
 BENCHMARK(FoldDriven)->Arg(64)->Arg(512);
 BENCHMARK(FoldDrivenDouble)->Arg(512);
 

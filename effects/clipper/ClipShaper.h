@@ -59,31 +59,37 @@ public:
         return knee.k2 * s + (a * knee.m + knee.offset);
     }
 
-    // One anti-aliased step on both lanes.
+    // One anti-aliased step on both lanes. The bend (a division and a square
+    // root) is worked out only when a lane is beyond the linear region.
     Pair step(Pair input)
     {
         using namespace lanes;
         const __m128d x = load(input);
         const __m128d positive = _mm_cmple_pd(_mm_setzero_pd(), x); // NaN takes the negative knee
-        const __m128d k = select(positive, both(positiveKnee.k), both(negativeKnee.k));
         const __m128d m = select(positive, both(positiveKnee.m), both(negativeKnee.m));
-        const __m128d k2 = select(positive, both(positiveKnee.k2), both(negativeKnee.k2));
-        const __m128d offset = select(positive, both(positiveKnee.offset), both(negativeKnee.offset));
-
         const __m128d a = abs(x);
         const __m128d linear = _mm_cmple_pd(a, m);
-        const __m128d d = _mm_sub_pd(a, m);
-        const __m128d q = _mm_div_pd(d, k);
-        const __m128d s = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(q, q), both(1.0)));
-        const __m128d bent = _mm_add_pd(_mm_mul_pd(k2, s), _mm_add_pd(_mm_mul_pd(a, m), offset));
-        const __m128d integralX = select(linear, _mm_mul_pd(_mm_mul_pd(x, both(0.5)), x), bent);
+        const bool bothLinear = _mm_movemask_pd(linear) == 3;
+
+        __m128d integralX = _mm_mul_pd(_mm_mul_pd(x, both(0.5)), x);
+        __m128d d = _mm_setzero_pd(), s = both(1.0);
+        if (!bothLinear) {
+            const __m128d k = select(positive, both(positiveKnee.k), both(negativeKnee.k));
+            const __m128d k2 = select(positive, both(positiveKnee.k2), both(negativeKnee.k2));
+            const __m128d offset = select(positive, both(positiveKnee.offset), both(negativeKnee.offset));
+            d = _mm_sub_pd(a, m);
+            const __m128d q = _mm_div_pd(d, k);
+            s = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(q, q), both(1.0)));
+            const __m128d bent = _mm_add_pd(_mm_mul_pd(k2, s), _mm_add_pd(_mm_mul_pd(a, m), offset));
+            integralX = select(linear, integralX, bent);
+        }
 
         const __m128d delta = _mm_sub_pd(x, load(lastInput));
         __m128d y = _mm_div_pd(_mm_sub_pd(integralX, load(lastIntegral)), delta);
         const __m128d small = _mm_cmplt_pd(abs(delta), both(fallbackStep));
         if (_mm_movemask_pd(small) != 0) {
-            const __m128d curve = copySign(_mm_add_pd(m, _mm_div_pd(d, s)), x);
-            y = select(small, select(linear, x, curve), y);
+            const __m128d curve = bothLinear ? x : select(linear, x, copySign(_mm_add_pd(m, _mm_div_pd(d, s)), x));
+            y = select(small, curve, y);
         }
         lastInput = input;
         lastIntegral = store(integralX);

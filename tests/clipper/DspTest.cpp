@@ -106,6 +106,8 @@ const StepCase steps[] = {
     {{0.1, -0.2}, {0.3, 0.25}},       // linear region, large steps
     {{0.1, -0.2}, {0.10005, 0.25}},   // left lane below the fallback step
     {{0.7, -3.0}, {0.70002, -2.99999}}, // both below, in the bend
+    {{0.1, -3.0}, {0.10001, -3.00002}}, // both below, one linear, one in the bend
+    {{0.2, -0.2}, {0.9, -0.20003}},     // a large step into the bend beside a tiny linear one
     {{-0.9, 2.0}, {5.0, -7.0}},       // across zero, deep in the bend
     {{0.3, 0.3}, {0.3, 0.3}},         // no step at all
     {{0.0, 0.0}, {-0.0, 0.0001}},     // exactly the fallback step on the right
