@@ -11,8 +11,8 @@ static_assert(kiv::Effect<Plugin>);
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
     params = {&resolution, &decimate};
-    parameterChanged(resolution.id);
-    parameterChanged(decimate.id);
+    parameterChanged(Resolution);
+    parameterChanged(Decimate);
 }
 
 void Plugin::setSampleRate(std::int32_t rate)
@@ -27,10 +27,16 @@ void Plugin::reset() { sampleHold.reset(); }
 
 void Plugin::parameterChanged(std::uint32_t id)
 {
-    if (id == resolution.id)
+    switch (id) {
+    case Resolution:
         quantiser.setBits(resolution.modulated());
-    else if (id == decimate.id)
+        break;
+    case Decimate:
         updateHoldPeriod();
+        break;
+    default:
+        break;
+    }
 }
 
 void Plugin::updateHoldPeriod()
