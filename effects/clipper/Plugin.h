@@ -46,7 +46,7 @@ public:
     static constexpr const char* typeNames[] = {"Clip", "Fold"};
 
     //                             id         name         unit  min      max     default decimals
-    kiv::ParameterEnum type{       Type,      "Type",      typeNames, 2,            0.0f};
+    kiv::ParameterEnum type{       Type,      "Type",      typeNames,                      0.0f};
     kiv::ParameterLinear gain{     Gain,      "Gain",      "dB", -12.0f,  24.0f,  0.0f,   1};
     kiv::ParameterLinear knee{     Knee,      "Knee",      "%",  0.0f,    100.0f, 50.0f,  1};
     kiv::ParameterLinear asymmetry{Asymmetry, "Asymmetry", "%",  -100.0f, 100.0f, 0.0f,   1};

@@ -71,11 +71,11 @@ public:
     static constexpr const char* orderNames[] = {"6dB", "12dB", "24dB"};
     static constexpr const char* edgeNames[] = {"Soft", "Sharp"};
 
-    //                          id      name      names / unit  count / min  max       default  decimals
-    kiv::ParameterEnum type{    Type,   "Type",   typeNames,    2,                     0.0f};
-    kiv::ParameterEnum order{   Order,  "Order",  orderNames,   3,                     0.0f};
-    kiv::ParameterEnum edge{    Edge,   "Edge",   edgeNames,    2,                     0.0f};
-    kiv::ParameterLog cutoff{   Cutoff, "Cutoff", "Hz",         20.0f,       20000.0f, 20000.0f, 1};
+    //                        id      name      names / unit  min    max       default  decimals
+    kiv::ParameterEnum type{  Type,   "Type",   typeNames,                       0.0f};
+    kiv::ParameterEnum order{ Order,  "Order",  orderNames,                      0.0f};
+    kiv::ParameterEnum edge{  Edge,   "Edge",   edgeNames,                       0.0f};
+    kiv::ParameterLog cutoff{ Cutoff, "Cutoff", "Hz",         20.0f, 20000.0f, 20000.0f, 1};
 
     Biquad section1;
     Biquad section2;

@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/HostDrivers.h"
+#include "tests/support/Player.h"
 
 namespace {
 
 using Steinberg::Vst::ParamID;
-using Driver = kivtest::Vst3Driver<float>;
+using Player = kivtest::Player<kivtest::Vst3Driver<float>>;
 
 enum Id : ParamID { Gain = 0, Knee = 1, Asymmetry = 2, Output = 3, Type = 4 };
 
 TEST(ClipperVst3, ClassParametersInListOrderAndTexts)
 {
-    Driver d("twClipper");
-    EXPECT_STREQ(d.module.classInfo2().name, "twClipper");
+    Player d("twClipper");
+    EXPECT_STREQ(d.driver.module.classInfo2().name, "twClipper");
     const struct {
         ParamID id;
         const char* name;
@@ -27,9 +27,9 @@ TEST(ClipperVst3, ClassParametersInListOrderAndTexts)
         {Type, "Type", "", true},      {Gain, "Gain", "dB", false},   {Knee, "Knee", "%", false},
         {Asymmetry, "Asymmetry", "%", false}, {Output, "Output", "dB", false},
     };
-    ASSERT_EQ(d.plugin->controller->getParameterCount(), static_cast<Steinberg::int32>(std::size(expected)));
+    ASSERT_EQ(d.driver.plugin->controller->getParameterCount(), static_cast<Steinberg::int32>(std::size(expected)));
     for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
-        const Steinberg::Vst::ParameterInfo info = d.plugin->parameterInfo(i);
+        const Steinberg::Vst::ParameterInfo info = d.driver.plugin->parameterInfo(i);
         EXPECT_EQ(info.id, expected[i].id) << i;
         EXPECT_EQ(vst3host::narrow(info.title), expected[i].name) << i;
         EXPECT_EQ(vst3host::narrow(info.units), expected[i].unit) << i;
@@ -45,31 +45,31 @@ TEST(ClipperVst3, ClassParametersInListOrderAndTexts)
         {Knee, 0.5, "50.0"},  {Asymmetry, 0.0, "-100.0"}, {Output, 0.75, "6.0"},
     };
     for (const auto& t : texts)
-        EXPECT_EQ(d.plugin->text(t.id, t.normalized), t.text) << t.id << " " << t.normalized;
-    EXPECT_DOUBLE_EQ(*d.plugin->valueOf(Gain, "6"), 0.5);
-    EXPECT_DOUBLE_EQ(d.plugin->normalized(Knee), 0.5);
-    EXPECT_DOUBLE_EQ(d.plugin->normalized(Asymmetry), 0.5);
+        EXPECT_EQ(d.driver.plugin->text(t.id, t.normalized), t.text) << t.id << " " << t.normalized;
+    EXPECT_DOUBLE_EQ(*d.driver.plugin->valueOf(Gain, "6"), 0.5);
+    EXPECT_DOUBLE_EQ(d.driver.plugin->normalized(Knee), 0.5);
+    EXPECT_DOUBLE_EQ(d.driver.plugin->normalized(Asymmetry), 0.5);
 }
 
 TEST(ClipperVst3, StateRoundTrip)
 {
-    Driver a("twClipper");
+    Player a("twClipper");
     a.set(Type, "1");
     a.set(Gain, "17.5");
     a.set(Knee, "12.5");
     a.set(Asymmetry, "-40");
     a.set(Output, "-3");
     a.run(kivtest::Stereo(16));
-    const std::vector<std::uint8_t> bytes = *a.plugin->saveState();
+    const std::vector<std::uint8_t> bytes = *a.driver.plugin->saveState();
 
-    Driver b("twClipper");
-    ASSERT_EQ(b.plugin->loadState(bytes), Steinberg::kResultOk);
+    Player b("twClipper");
+    ASSERT_EQ(b.driver.plugin->loadState(bytes), Steinberg::kResultOk);
     const struct {
         ParamID id;
         const char* text;
     } expected[] = {{Type, "Fold"}, {Gain, "17.5"}, {Knee, "12.5"}, {Asymmetry, "-40.0"}, {Output, "-3.0"}};
     for (const auto& e : expected)
-        EXPECT_EQ(b.plugin->text(e.id, b.plugin->normalized(e.id)), e.text) << e.id;
+        EXPECT_EQ(b.driver.plugin->text(e.id, b.driver.plugin->normalized(e.id)), e.text) << e.id;
     // From their rest states the two sound alike.
     b.run(kivtest::Stereo(16));
     a.restart();

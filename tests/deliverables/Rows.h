@@ -33,8 +33,10 @@
 
 #include "tests/deliverables/Row.h"
 #include "tests/deliverables/rows/twBandcleave.h"
+#include "tests/deliverables/rows/twClipper.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
+#include "tests/deliverables/rows/twStaticut.h"
 #include "tests/deliverables/rows/twStereokit.h"
 #include "tests/deliverables/rows/twTwinsweep.h"
 
@@ -46,6 +48,7 @@ struct EffectList {
     static std::vector<Entry> entries() { return {entryOf<T>()...}; }
 };
 
-using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin, Crusher::Plugin>;
+using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Clipper::Plugin, Staticut::Plugin,
+                           Stereokit::Plugin, Crusher::Plugin>;
 
 } // namespace kivtest

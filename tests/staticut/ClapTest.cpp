@@ -6,19 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/HostDrivers.h"
+#include "tests/support/Player.h"
 
 namespace {
 
-using kivtest::ClapDriver;
+using Player = kivtest::Player<kivtest::ClapDriver>;
 
 enum Id : clap_id { Type = 0, Order = 1, Cutoff = 2, Edge = 3 };
 
 TEST(StaticutClap, DescriptorParametersInListOrderAndTexts)
 {
-    ClapDriver d("twStaticut");
-    EXPECT_STREQ(d.host.descriptor()->id, "twStaticut");
-    EXPECT_STREQ(d.host.descriptor()->name, "twStaticut");
+    Player d("twStaticut");
+    EXPECT_STREQ(d.driver.host.descriptor()->id, "twStaticut");
+    EXPECT_STREQ(d.driver.host.descriptor()->name, "twStaticut");
     const struct {
         clap_id id;
         const char* name;
@@ -30,14 +30,14 @@ TEST(StaticutClap, DescriptorParametersInListOrderAndTexts)
         {Edge, "Edge", 0, 1, 0, true},
         {Cutoff, "Cutoff", std::log2(20.0f), std::log2(20000.0f), std::log2(20000.0f), false},
     };
-    ASSERT_EQ(d.host.paramCount(), std::size(expected));
+    ASSERT_EQ(d.driver.host.paramCount(), std::size(expected));
     for (std::uint32_t i = 0; i < std::size(expected); ++i) {
-        const clap_param_info info = *d.host.paramInfo(i);
+        const clap_param_info info = *d.driver.host.paramInfo(i);
         EXPECT_EQ(info.id, expected[i].id) << i;
         EXPECT_STREQ(info.name, expected[i].name) << i;
         EXPECT_EQ(info.min_value, expected[i].min) << i;
         EXPECT_EQ(info.max_value, expected[i].max) << i;
-        EXPECT_EQ(*d.host.paramValue(info.id), expected[i].value) << i;
+        EXPECT_EQ(*d.driver.host.paramValue(info.id), expected[i].value) << i;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected[i].stepped) << i;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_MODULATABLE) != 0, !expected[i].stepped) << i;
     }
@@ -51,27 +51,27 @@ TEST(StaticutClap, DescriptorParametersInListOrderAndTexts)
         {Cutoff, std::log2(20.0f), "20.0 Hz"},
     };
     for (const auto& t : texts)
-        EXPECT_EQ(*d.host.valueToText(t.id, t.value), t.text) << t.id << " " << t.value;
-    EXPECT_NEAR(*d.host.textToValue(Cutoff, "440 Hz"), std::log2(440.0), 1e-6);
-    EXPECT_EQ(*d.host.textToValue(Order, "2"), 2.0);
+        EXPECT_EQ(*d.driver.host.valueToText(t.id, t.value), t.text) << t.id << " " << t.value;
+    EXPECT_NEAR(*d.driver.host.textToValue(Cutoff, "440 Hz"), std::log2(440.0), 1e-6);
+    EXPECT_EQ(*d.driver.host.textToValue(Order, "2"), 2.0);
 }
 
 TEST(StaticutClap, StateRoundTrip)
 {
-    ClapDriver a("twStaticut");
+    Player a("twStaticut");
     a.set(Type, "1");
     a.set(Order, "2");
     a.set(Edge, "1");
     a.set(Cutoff, "1234.5");
     a.run(kivtest::Stereo(16));
-    const std::vector<std::uint8_t> bytes = *a.host.saveState();
+    const std::vector<std::uint8_t> bytes = *a.driver.host.saveState();
 
-    ClapDriver b("twStaticut");
-    ASSERT_TRUE(b.host.loadState(bytes));
-    EXPECT_EQ(*b.host.paramValue(Type), 1.0);
-    EXPECT_EQ(*b.host.paramValue(Order), 2.0);
-    EXPECT_EQ(*b.host.paramValue(Edge), 1.0);
-    EXPECT_EQ(*b.host.valueToText(Cutoff, *b.host.paramValue(Cutoff)), "1234.5 Hz");
+    Player b("twStaticut");
+    ASSERT_TRUE(b.driver.host.loadState(bytes));
+    EXPECT_EQ(*b.driver.host.paramValue(Type), 1.0);
+    EXPECT_EQ(*b.driver.host.paramValue(Order), 2.0);
+    EXPECT_EQ(*b.driver.host.paramValue(Edge), 1.0);
+    EXPECT_EQ(*b.driver.host.valueToText(Cutoff, *b.driver.host.paramValue(Cutoff)), "1234.5 Hz");
     // The loaded instance filters as the saved one does.
     b.run(kivtest::Stereo(16));
     a.restart();

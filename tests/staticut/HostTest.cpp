@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Response.h"
-#include "tests/support/HostDrivers.h"
+#include "tests/support/Player.h"
 #include "tests/support/Tone.h"
 
 namespace {
@@ -21,7 +21,7 @@ enum Id : std::uint32_t { Type = 0, Order = 1, Cutoff = 2, Edge = 3 };
 template <class Driver>
 class StaticutHost : public ::testing::Test {
 protected:
-    Driver start(double rate = 48000.0) { return Driver("twStaticut", rate); }
+    kivtest::Player<Driver> start(double rate = 48000.0) { return kivtest::Player<Driver>("twStaticut", rate); }
 };
 using Drivers = ::testing::Types<kivtest::ClapDriver, kivtest::Vst3Driver<float>, kivtest::Vst3Driver<double>>;
 TYPED_TEST_SUITE(StaticutHost, Drivers);
@@ -83,7 +83,7 @@ TYPED_TEST(StaticutHost, ResponseAtTheCutoffAndOctavesAwayForEveryDesign)
         }
     }
     for (const Design& d : designs) {
-        TypeParam host = this->start(rate);
+        auto host = this->start(rate);
         host.set(Type, d.type);
         host.set(Order, d.order);
         host.set(Edge, d.edge);
@@ -109,7 +109,7 @@ TYPED_TEST(StaticutHost, HighpassAtMaximumCutoffStaysFiniteAndRecovers)
         for (const Design& d : designs) {
             if (d.type[0] != '1')
                 continue;
-            TypeParam host = this->start(rate);
+            auto host = this->start(rate);
             host.set(Type, d.type);
             host.set(Order, d.order);
             host.set(Edge, d.edge);
@@ -148,7 +148,7 @@ TYPED_TEST(StaticutHost, CutoffKeepsTheStatesTypeOrderAndEdgeClearThem)
         bool clears;
     } changes[] = {{Cutoff, "300", false}, {Type, "1", true}, {Order, "1", true}, {Edge, "0", true}};
     for (const auto& c : changes) {
-        TypeParam host = this->start();
+        auto host = this->start();
         host.set(Order, "2");
         host.set(Edge, "1");
         host.set(Cutoff, "200");

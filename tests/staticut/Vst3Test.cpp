@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/HostDrivers.h"
+#include "tests/support/Player.h"
 
 namespace {
 
 using Steinberg::Vst::ParamID;
-using Driver = kivtest::Vst3Driver<double>;
+using Player = kivtest::Player<kivtest::Vst3Driver<double>>;
 
 enum Id : ParamID { Type = 0, Order = 1, Cutoff = 2, Edge = 3 };
 
@@ -23,8 +23,8 @@ double cutoffNormalized(float hz)
 
 TEST(StaticutVst3, ClassParametersInListOrderAndTexts)
 {
-    Driver d("twStaticut");
-    EXPECT_STREQ(d.module.classInfo2().name, "twStaticut");
+    Player d("twStaticut");
+    EXPECT_STREQ(d.driver.module.classInfo2().name, "twStaticut");
     const struct {
         ParamID id;
         const char* name;
@@ -33,9 +33,9 @@ TEST(StaticutVst3, ClassParametersInListOrderAndTexts)
     } expected[] = {
         {Type, "Type", "", true}, {Order, "Order", "", true}, {Edge, "Edge", "", true}, {Cutoff, "Cutoff", "Hz", false},
     };
-    ASSERT_EQ(d.plugin->controller->getParameterCount(), static_cast<Steinberg::int32>(std::size(expected)));
+    ASSERT_EQ(d.driver.plugin->controller->getParameterCount(), static_cast<Steinberg::int32>(std::size(expected)));
     for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
-        const Steinberg::Vst::ParameterInfo info = d.plugin->parameterInfo(i);
+        const Steinberg::Vst::ParameterInfo info = d.driver.plugin->parameterInfo(i);
         EXPECT_EQ(info.id, expected[i].id) << i;
         EXPECT_EQ(vst3host::narrow(info.title), expected[i].name) << i;
         EXPECT_EQ(vst3host::narrow(info.units), expected[i].unit) << i;
@@ -52,29 +52,29 @@ TEST(StaticutVst3, ClassParametersInListOrderAndTexts)
         {Cutoff, cutoffNormalized(1000.0f), "1000.0"},
     };
     for (const auto& t : texts)
-        EXPECT_EQ(d.plugin->text(t.id, t.normalized), t.text) << t.id << " " << t.normalized;
-    EXPECT_NEAR(*d.plugin->valueOf(Cutoff, "1000"), cutoffNormalized(1000.0f), 1e-6);
-    EXPECT_DOUBLE_EQ(d.plugin->normalized(Cutoff), 1.0);
+        EXPECT_EQ(d.driver.plugin->text(t.id, t.normalized), t.text) << t.id << " " << t.normalized;
+    EXPECT_NEAR(*d.driver.plugin->valueOf(Cutoff, "1000"), cutoffNormalized(1000.0f), 1e-6);
+    EXPECT_DOUBLE_EQ(d.driver.plugin->normalized(Cutoff), 1.0);
 }
 
 TEST(StaticutVst3, StateRoundTrip)
 {
-    Driver a("twStaticut");
+    Player a("twStaticut");
     a.set(Type, "1");
     a.set(Order, "2");
     a.set(Edge, "1");
     a.set(Cutoff, "1234.5");
     a.run(kivtest::Stereo(16));
-    const std::vector<std::uint8_t> bytes = *a.plugin->saveState();
+    const std::vector<std::uint8_t> bytes = *a.driver.plugin->saveState();
 
-    Driver b("twStaticut");
-    ASSERT_EQ(b.plugin->loadState(bytes), Steinberg::kResultOk);
+    Player b("twStaticut");
+    ASSERT_EQ(b.driver.plugin->loadState(bytes), Steinberg::kResultOk);
     const struct {
         ParamID id;
         const char* text;
     } expected[] = {{Type, "HP"}, {Order, "24dB"}, {Edge, "Sharp"}, {Cutoff, "1234.5"}};
     for (const auto& e : expected)
-        EXPECT_EQ(b.plugin->text(e.id, b.plugin->normalized(e.id)), e.text) << e.id;
+        EXPECT_EQ(b.driver.plugin->text(e.id, b.driver.plugin->normalized(e.id)), e.text) << e.id;
     b.run(kivtest::Stereo(16));
     a.restart();
     b.restart();

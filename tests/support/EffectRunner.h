@@ -1,8 +1,11 @@
 #pragma once
-// Drives an effect class the way an adapter does, without one: rate and reset
-// first, every parameter posted for the first block, values stored and posted
-// off the audio thread, handed over at the start of each block, then the
-// block processed on stereo buses of either sample type.
+// Drives an effect class the way an adapter does when values arrive off the
+// audio thread (edit-controller values, a state load): rate and reset first, every
+// parameter posted for the first block, values stored and posted, handed over
+// at the start of the next block in ascending id order, then the block
+// processed on stereo buses of either sample type. (EffectHarness.h plays the
+// other way in: values that arrive with a block, applied at once in the order
+// sent, as CLAP events are.)
 //
 //   kivtest::EffectRunner<Clipper::Plugin> r(48000);
 //   r.set(r.effect.gain, 12.0f);             // shown value, posted
