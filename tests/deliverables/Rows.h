@@ -36,6 +36,7 @@
 #include "tests/deliverables/rows/twClipper.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
+#include "tests/deliverables/rows/twErosion.h"
 #include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twStaticut.h"
 #include "tests/deliverables/rows/twStereokit.h"
@@ -50,6 +51,6 @@ struct EffectList {
 };
 
 using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Clipper::Plugin, Staticut::Plugin,
-                           Pitch::Plugin, Stereokit::Plugin, Crusher::Plugin>;
+                           Erosion::Plugin, Pitch::Plugin, Stereokit::Plugin, Crusher::Plugin>;
 
 } // namespace kivtest
