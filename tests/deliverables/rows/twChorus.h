@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Chorus::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twChorus",
+        .clapId = "twChorus",
         .number = 0xb493fa0e,
         .parameters = {
             // id name      unit  kind        automatable min               max                initial

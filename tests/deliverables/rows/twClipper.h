@@ -10,6 +10,7 @@ inline const Deliverable& rowOf<Clipper::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twClipper",
+        .clapId = "twClipper",
         .number = 0xb493fa0a,
         .parameters = {
             // id name         unit  kind        automatable min      max     initial

@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Delay::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twDelay",
+        .clapId = "twDelay",
         .number = 0xb493fa03,
         .parameters = {
             // id name              unit  kind        automatable min                  max                   initial

@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Erosion::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twErosion",
+        .clapId = "twErosion",
         .number = 0xb493fa0d,
         .parameters = {
             // id name         unit  kind        automatable min               max                 initial

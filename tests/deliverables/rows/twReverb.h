@@ -17,6 +17,7 @@ inline const Deliverable& rowOf<Reverb::Plugin>()
     // reciprocal square root estimate.
     static const Deliverable row{
         .name = "twReverb",
+        .clapId = "twReverb",
         .number = 0xb493fa08,
         .parameters = {
             // id name        unit  kind        automatable min                max                  initial

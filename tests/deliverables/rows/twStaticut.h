@@ -12,6 +12,7 @@ inline const Deliverable& rowOf<Staticut::Plugin>()
     using namespace kiv;
     static const Deliverable row{
         .name = "twStaticut",
+        .clapId = "twStaticut",
         .number = 0xb493fa01,
         .parameters = {
             // id name      unit  kind        automatable min               max                 initial
