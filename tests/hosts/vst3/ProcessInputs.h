@@ -14,7 +14,7 @@
 
 namespace vst3host {
 
-class ParamValueQueue : public HostObject<Steinberg::Vst::IParamValueQueue> {
+class ParamValueQueue final : public HostObject<Steinberg::Vst::IParamValueQueue> {
 public:
     explicit ParamValueQueue(Steinberg::Vst::ParamID id) : id(id) {}
 
