@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/modfilter/Pair.h"
+#include "effects/modfilter/Lanes.h"
 
 namespace ModFilter {
 
@@ -48,7 +48,8 @@ public:
     MultiFilter();
 
     // Filters one frame by `type` with the cutoff coefficients g (> 0 per lane);
-    // any type outside 1..11 returns x and changes nothing.
+    // any type outside 1..11 returns x and changes nothing. The block
+    // processing runs the same kernels (Kernels.h) with the states in registers.
     Pair processSample(Pair x, Pair g);
 
     // Resonance terms for q in [0, 1]; the allpass feedback takes the sign of
@@ -82,13 +83,6 @@ public:
     Pair cutoffStep = {};    // per-frame change of cutoffCurrent in this block
     double combFeedback = 0.0;
     double wetGain = 0.0;
-
-private:
-    double twoPole(std::int32_t t, double x, double g, int lane);
-    double lowpass4(double x, double g, int lane);
-    double highpass4(double x, double g, int lane);
-    double bandpass4(double x, double g, int lane);
-    double allpass4(double x, double g, int lane);
 };
 
 } // namespace ModFilter

@@ -10,7 +10,7 @@
 #include "effects/modfilter/Lfo.h"
 #include "effects/modfilter/MultiFilter.h"
 #include "effects/modfilter/Names.h"
-#include "effects/modfilter/Pair.h"
+#include "effects/modfilter/Lanes.h"
 #include "kiv/AudioBus.h"
 #include "kiv/EffectTraits.h"
 #include "kiv/PluginBase.h"
@@ -95,7 +95,6 @@ private:
     void updateCutoffTargets();
     void updateLfoRate();
     void updateGains();
-    Pair runUnits(Pair x, Pair g1, Pair g2, double w1, double w2);
 };
 
 extern template void Plugin::process<float>(const kiv::AudioBus<float>*, kiv::AudioBus<float>*, std::uint32_t);
