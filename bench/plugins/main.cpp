@@ -6,8 +6,8 @@
 // and named with "@<label>" appended, so that two versions are compared in
 // one run on the same noise:
 //
-//   kiv_plugin_bench --kiv_compare=before=/path/to/other/build/bundles \
-//       --benchmark_filter='clap/twComp/.*/512'
+//   kiv_plugin_bench --kiv_compare=before=/path/to/other/build/bundles
+//                    --benchmark_filter='clap/twComp/.*/512'
 
 #include <cmath>
 #include <cstdint>
