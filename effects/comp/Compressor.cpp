@@ -149,8 +149,9 @@ void Compressor::processChunk(const float* inLeft, const float* inRight, float* 
             return select((x >= bottom) & (x <= top), x,
                           select(x > zero, top, select(x < zero, bottom, zero)));
         };
+        const Int4 signBit = reinterpret_cast<Int4>(splat(-0.0f));
         auto magnitude = [&](Float4 x) {
-            return reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) ^ ((x < zero) & reinterpret_cast<Int4>(splat(-0.0f))));
+            return reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) ^ ((x < zero) & signBit));
         };
         for (std::uint32_t i = 0; i < padded; i += 4) {
             const Float4 l = sanitize(load(left + i));

@@ -18,12 +18,13 @@
 // range where the fast 2^x is exact in form, and the envelope maximum ignores a
 // NaN operand, so no input or setting can pin the envelope at infinity or NaN.
 //
-// Frames run in chunks, stage by stage: the look-ahead ring, the detector and
-// the limiter's hold and running sums frame by frame; the limiter's power for
-// four frames at a time; the follower, the only recursion left, frame by
-// frame; then the gain computer, the metering peak and the output gain four
-// frames at a time (Lanes.h). Each stage keeps the per-frame arithmetic, so
-// the output is that of frame-by-frame processing, bit for bit.
+// Frames run in chunks, stage by stage: the input check and the detector four
+// frames at a time (Lanes.h); the look-ahead ring and the limiter's hold and
+// running sums frame by frame; the limiter's power four frames at a time; the
+// follower, the only recursion, frame by frame; then the gain computer, the
+// metering peak and the output gain four frames at a time. Each stage keeps
+// the per-frame arithmetic, so the output is that of frame-by-frame
+// processing, bit for bit, whatever the block size.
 
 #include <atomic>
 #include <cstdint>

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "effects/modfilter/AmpStage.h"
+#include "effects/modfilter/Lanes.h"
 #include "effects/modfilter/Lfo.h"
 #include "effects/modfilter/MultiFilter.h"
 #include "effects/modfilter/Names.h"
-#include "effects/modfilter/Lanes.h"
 #include "kiv/AudioBus.h"
 #include "kiv/EffectTraits.h"
 #include "kiv/PluginBase.h"
