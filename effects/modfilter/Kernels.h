@@ -27,12 +27,12 @@ inline Vec saturation2(Vec v) { return 1.0 / (0.5329686235104 * v * v + 1.160558
 // second form is only computed when a lane needs it.
 inline Vec saturation4(Vec u)
 {
-    const Vec near = 1.0 / (0.37011709966 * u * u + 1.1605589854) + 0.1071000671;
+    const Vec rational = 1.0 / (0.37011709966 * u * u + 1.1605589854) + 0.1071000671;
     const Vec m = absolute(u);
-    const Mask far = m > 3.0;
-    if (!anyLane(far))
-        return near;
-    return select(far, 0.9892117240840131 / m, near);
+    const Mask beyond = m > 3.0;
+    if (!anyLane(beyond))
+        return rational;
+    return select(beyond, 0.9892117240840131 / m, rational);
 }
 
 // Type 0 and any unknown type: the input, no state.
