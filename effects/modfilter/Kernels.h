@@ -282,14 +282,15 @@ struct Comb {
         Vec d = piF / g - 1.0;
         // The inverted comb cannot extrapolate: with its negated feedback the
         // extrapolation weights exceed one and the line runs away to infinity.
-        // It reads the newest frame instead.
-        if (minus)
-            d = select(d < 0.0, splat(0.0), d);
+        // It reads the newest frame instead: i = 0 and f = +0 (a +0 whatever
+        // the rounding mode, where 0 - 0 could give -0).
+        const Mask newest = minus ? d < 0.0 : Mask{};
+        d = select(newest, splat(0.0), d);
         const __m128i i = _mm_cvttpd_epi32(reinterpret_cast<__m128d>(d));
         Coef coef;
         coef.whole[0] = _mm_cvtsi128_si32(i);
         coef.whole[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
-        coef.fraction = d - reinterpret_cast<Vec>(_mm_cvtepi32_pd(i));
+        coef.fraction = select(newest, splat(0.0), d - reinterpret_cast<Vec>(_mm_cvtepi32_pd(i)));
         return coef;
     }
     Vec step(Vec x, const Coef& coef)
