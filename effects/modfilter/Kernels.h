@@ -55,7 +55,7 @@ struct TwoPole {
           feedback(toVec(unit.type == Notch2 ? unit.notchFeedback : unit.twoPoleFeedback)), type(unit.type)
     {
     }
-    Coef coef(Vec g) const
+    [[gnu::always_inline]] Coef coef(Vec g) const
     {
         const Vec G1 = 1.0 / (g + 1.0);
         const Vec G = g * G1;
@@ -69,7 +69,7 @@ struct TwoPole {
         }
         return {g, G1, G, B, inputGain};
     }
-    Vec step(Vec x, const Coef& c)
+    [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
         const Vec S = (c.G * s1 + s2) * c.G1;
         const Vec K = feedback * saturation2(s2 + 0.08);
@@ -132,13 +132,13 @@ struct Lowpass4 : Ladder {
         Vec g, G1, G, G4;
     };
     using Ladder::Ladder;
-    Coef coef(Vec g) const
+    [[gnu::always_inline]] Coef coef(Vec g) const
     {
         const Vec G1 = 1.0 / (g + 1.0);
         const Vec G = g * G1;
         return {g, G1, G, G * G * (G * G)};
     }
-    Vec step(Vec x, const Coef& c)
+    [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
         const Vec n = saturation4(x - k * l4 + 0.08);
         const Vec P = c.G4 * n;
@@ -162,12 +162,12 @@ struct Highpass4 : Ladder {
         Vec G1, G1to4, twoG;
     };
     explicit Highpass4(const MultiFilter& unit) : Ladder(unit), shape(toVec(unit.ladderShape)) {}
-    Coef coef(Vec g) const
+    [[gnu::always_inline]] Coef coef(Vec g) const
     {
         const Vec G1 = 1.0 / (g + 1.0);
         return {G1, G1 * G1 * (G1 * G1), 2.0 * g};
     }
-    Vec step(Vec x, const Coef& c)
+    [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
         const Vec u = (x + k * (l1 + l2 + l3 + l4)) / (1.0 + k * shape) + 0.08;
         const Vec n = saturation4(u);
@@ -198,14 +198,14 @@ struct Bandpass4 : Ladder {
         Vec g, G1, G, GG1squared, twoG;
     };
     using Ladder::Ladder;
-    Coef coef(Vec g) const
+    [[gnu::always_inline]] Coef coef(Vec g) const
     {
         const Vec G1 = 1.0 / (g + 1.0);
         const Vec G = g * G1;
         const Vec GG1 = G * G1;
         return {g, G1, G, GG1 * GG1, 2.0 * g};
     }
-    Vec step(Vec x, const Coef& c)
+    [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
         const Vec n = saturation4(x + k * (l3 - l4) + 0.08);
         const Vec P = c.GG1squared * n;
@@ -233,13 +233,13 @@ struct Allpass4 {
           r4(toVec(unit.allpassState[3])), f(unit.allpassFeedback), gain(unit.allpassGain)
     {
     }
-    Coef coef(Vec g) const
+    [[gnu::always_inline]] Coef coef(Vec g) const
     {
         const Vec a = (g - 2.0) / (g + 2.0);
         const Vec A = a * a * (a * a);
         return {a, A, 1.0 - f * A};
     }
-    Vec step(Vec x, const Coef& c)
+    [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
         const Vec a = c.a;
         const Vec S = ((r1 * a + r2) * a + r3) * a + r4;
@@ -277,7 +277,7 @@ struct Comb {
           minus(unit.type == CombMinus)
     {
     }
-    Coef coef(Vec g) const
+    [[gnu::always_inline]] Coef coef(Vec g) const
     {
         Vec d = piF / g - 1.0;
         // The inverted comb cannot extrapolate: with its negated feedback the
@@ -293,7 +293,7 @@ struct Comb {
         coef.fraction = select(newest, splat(0.0), d - reinterpret_cast<Vec>(_mm_cvtepi32_pd(i)));
         return coef;
     }
-    Vec step(Vec x, const Coef& coef)
+    [[gnu::always_inline]] Vec step(Vec x, const Coef& coef)
     {
         Vec a;
         Vec b;
