@@ -18,6 +18,7 @@
 // range where the fast 2^x is exact in form, and the envelope maximum ignores a
 // NaN operand, so no input or setting can pin the envelope at infinity or NaN.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,12 @@ public:
     bool limiterEnabled() const { return limiterOn; }
     // N - 1 frames.
     std::uint32_t lookaheadDelay() const { return static_cast<std::uint32_t>(lookahead.size()) - 1; }
+    // The N - 1 frames that setLimiterAttack(seconds) gives at the rate set
+    // last; reads only what setSampleRate writes, so any thread may ask.
+    std::uint32_t lookaheadDelayFor(float seconds) const
+    {
+        return static_cast<std::uint32_t>(lookaheadLength(std::min(seconds, maxLimiterAttack), sampleRate)) - 1;
+    }
 
 private:
     // Inputs beyond this magnitude (+192 dBFS) are no audio: they are clamped,

@@ -46,6 +46,10 @@ enum FilterType : std::int32_t {
 class MultiFilter {
 public:
     MultiFilter();
+    // A unit without a comb line, which allocates nothing: for stepping the
+    // other types outside the audio path (see Ring.h). Comb types need the line.
+    struct NoCombLine {};
+    explicit MultiFilter(NoCombLine) {}
 
     // Filters one frame by `type` with the cutoff coefficients g (> 0 per lane);
     // any type outside 1..11 returns x and changes nothing.
