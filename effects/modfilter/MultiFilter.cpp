@@ -78,7 +78,7 @@ double MultiFilter::twoPole(std::int32_t t, double x, double g, int lane)
     const double B = G - G * G;
     const double S = (G * s1 + s2) * G1;
     const double fb = t == Notch2 ? notchFeedback[lane] : twoPoleFeedback[lane];
-    const double K = fb * saturation2(s2 + 0.08);
+    const double K = fb * saturation2(s2 + saturationOffset);
     const double den = 1.0 - B * K;
     double y;
     switch (t) {
@@ -115,7 +115,7 @@ double MultiFilter::lowpass4(double x, double g, int lane)
     const double k = ladderFeedback[lane];
     const double G1 = 1.0 / (g + 1.0);
     const double G = g * G1;
-    const double n = saturation4(x - k * l4 + 0.08);
+    const double n = saturation4(x - k * l4 + saturationOffset);
     const double P = G * G * (G * G) * n;
     const double S4 = (((G * l1 + l2) * G + l3) * G + l4) * G1;
     const double y = (P * x + S4) / (1.0 + P * k);
@@ -138,7 +138,7 @@ double MultiFilter::highpass4(double x, double g, int lane)
     const double k = ladderFeedback[lane];
     const double G1 = 1.0 / (g + 1.0);
     // The loop input is estimated with the previous sample's saturation gain.
-    const double u = (x + k * (l1 + l2 + l3 + l4)) / (1.0 + k * ladderShape[lane]) + 0.08;
+    const double u = (x + k * (l1 + l2 + l3 + l4)) / (1.0 + k * ladderShape[lane]) + saturationOffset;
     const double n = saturation4(u);
     ladderShape[lane] = n;
     const double P = G1 * G1 * (G1 * G1) * n;
@@ -163,7 +163,7 @@ double MultiFilter::bandpass4(double x, double g, int lane)
     const double k = ladderFeedback[lane];
     const double G1 = 1.0 / (g + 1.0);
     const double G = g * G1;
-    const double n = saturation4(x + k * (l3 - l4) + 0.08);
+    const double n = saturation4(x + k * (l3 - l4) + saturationOffset);
     const double GG1 = G * G1;
     const double P = GG1 * GG1 * n;
     const double S4 = (((G1 * l1 - l2) * G + l3) * G1 - l4) * G1;

@@ -86,6 +86,9 @@ public:
     Pair cutoffStep = {};    // per-frame change of cutoffCurrent in this block
     double combFeedback = 0.0;
     double wetGain = 0.0;
+    // Added to the saturators' inputs, so that silence does not sit at their
+    // largest gain. Ring.cpp sets it to 0 to study the loops at that gain.
+    double saturationOffset = 0.08;
 
 private:
     double twoPole(std::int32_t t, double x, double g, int lane);

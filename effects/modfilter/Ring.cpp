@@ -1,5 +1,6 @@
 #include "effects/modfilter/Ring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -31,14 +32,16 @@ Matrix operator*(const Matrix& a, const Matrix& b)
     return c;
 }
 
-// Largest row sum of magnitudes; NaN when an entry is.
+// Largest row sum of magnitudes; NaN when an entry is (an overflowed power
+// times 0).
 double norm(const Matrix& a)
 {
     double largest = 0.0;
     for (const auto& row : a.m) {
         const double sum = std::fabs(row[0]) + std::fabs(row[1]) + std::fabs(row[2]) + std::fabs(row[3]);
-        if (!(sum <= largest))
-            largest = sum; // NaN sticks
+        if (std::isnan(sum))
+            return sum;
+        largest = std::max(largest, sum);
     }
     return largest;
 }
@@ -78,12 +81,14 @@ std::uint32_t framesToFall(const Matrix& a)
     return n + 1;
 }
 
-// The per-host-frame matrix of a non-comb type near rest.
+// The per-host-frame matrix of a non-comb type near rest, its loop at the
+// saturators' largest gain.
 Matrix restMatrix(std::int32_t type, double q, double g, int steps)
 {
     MultiFilter unit{MultiFilter::NoCombLine{}};
     unit.type = type;
     unit.setResonance(q);
+    unit.saturationOffset = 0.0;
 
     Pair* states = unit.ladderState;
     int count = 4;

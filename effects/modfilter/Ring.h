@@ -1,16 +1,19 @@
 #pragma once
 // How long a filter unit rings once its input stops, for the effect's tail.
 //
-// Near rest every type but the combs is linear: its saturation gains sit at
-// their values for zero signal (the loops' bias of 0.08 included). The states
-// then evolve per host frame as s(n + 1) = A s(n), A found by stepping a
-// scratch unit with no input from each state alone, and the unit rings until
-// A^n has fallen by ringDecay. A^n comes from repeated squaring, so the work
-// grows with the logarithm of the ring (a few thousand multiplications).
+// The saturators set the resonance loops' gain, largest where their input is
+// 0. The 0.08 offset added to that input puts silence a little beside the
+// largest gain, which a ringing signal passes through in every cycle, so a
+// loop at rest can decay while the same loop oscillating keeps going. Each
+// type but the combs is therefore studied as the linear system of its loop at
+// the largest gain (offset 0, states near 0, where the saturators are flat):
+// the states evolve per host frame as s(n + 1) = A s(n), A found by stepping
+// a scratch unit with no input from each state alone, and the unit rings
+// until A^n has fallen by ringDecay. A^n comes from repeated squaring, so the
+// work grows with the logarithm of the ring (a few thousand multiplications).
 // A type whose A does not fall, or not within kiv::longestFiniteTail frames,
-// self-oscillates (the ladders and the 2-pole loop at high resonance): its
-// ring is infinite. Larger signals only lower the saturation gains, so the
-// ring near rest is the longest.
+// may self-oscillate (the ladders and the 2-pole loop at high resonance): its
+// ring is infinite.
 //
 // A comb's line is no small matrix. Reading between two taps never amplifies,
 // so each trip around the line lowers it by its feedback c at least; with a
