@@ -7,6 +7,7 @@
 #include "effects/modfilter/MultiFilter.h"
 #include "kiv/EffectTraits.h"
 #include "kiv/Tail.h"
+#include "kiv/dsp/FlushToZero.h"
 
 namespace ModFilter {
 
@@ -60,10 +61,13 @@ std::uint32_t framesToFall(const Matrix& a)
     for (int j = 0; j <= maxPower; ++j) {
         if (j > 0)
             powers[j] = powers[j - 1] * powers[j - 1];
-        if (norm(powers[j]) <= ringDecay) {
+        const double size = norm(powers[j]);
+        if (size <= ringDecay) {
             top = j;
             break;
         }
+        if (!std::isfinite(size)) // overflowed: it grows for good
+            return kiv::infiniteTail;
     }
     if (top < 0)
         return kiv::infiniteTail;
@@ -151,6 +155,9 @@ std::uint32_t combFrames(std::int32_t type, double q, double g, int steps)
 
 std::uint32_t ringFrames(std::int32_t type, double q, double g, int steps)
 {
+    // Decaying powers pass through denormal numbers: slow, and rounded as the
+    // calling thread's mode says. Flushed, every thread gets the same answer.
+    const kiv::ScopedFlushToZero flushToZero;
     if (type <= Off || type > CombMinus)
         return 0;
     if (type == CombPlus || type == CombMinus)
