@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string_view>
 
 namespace kiv {
@@ -138,6 +139,16 @@ public:
                   float initialIndex)
         : Parameter(id, name, "", true, List, 0.0f, static_cast<float>(count - 1), initialIndex), names(names),
           count(count)
+    {
+    }
+    // The entries and their count from one array of names.
+    template <std::size_t N>
+    ParameterEnum(std::uint32_t id, const char* name, const char* const (&names)[N], float initialIndex)
+        : ParameterEnum(id, name, names, N, initialIndex)
+    {
+    }
+    ParameterEnum(std::uint32_t id, const char* name, std::span<const char* const> names, float initialIndex)
+        : ParameterEnum(id, name, names.data(), names.size(), initialIndex)
     {
     }
     float toExternal(float stored) const override { return stored; }

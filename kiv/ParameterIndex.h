@@ -11,7 +11,9 @@
 namespace kiv {
 
 // The effect's parameters sorted by id, for the adapters' id-based calls.
-// Where two parameters share an id, the first listed wins.
+// Ids must be unique: an effect listing one id twice is refused with
+// std::invalid_argument, which the adapters turn into a failed instance
+// creation (a host could never address the second parameter).
 class ParameterIndex {
 public:
     ParameterIndex() = default;
@@ -20,8 +22,9 @@ public:
         entries.reserve(params.size());
         for (Parameter* p : params) {
             auto it = lowerBound(p->id);
-            if (it == entries.end() || it->first != p->id)
-                entries.insert(it, {p->id, p});
+            if (it != entries.end() && it->first == p->id)
+                throw std::invalid_argument("duplicate parameter id");
+            entries.insert(it, {p->id, p});
         }
     }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bench/plugins/BenchCase.h"
-#include "bench/plugins/HeavySettings.h"
+#include "tools/heavy/HeavySettings.h"
 #include "tools/render/ClapBlock.h"
 #include "tools/render/ClapInstance.h"
 #include "tools/render/ClapLibrary.h"
@@ -25,7 +25,7 @@ struct Buffers {
 
 void queueHeavySetting(const render::ClapInstance& instance, render::ClapBlock& block, const std::string& plugin)
 {
-    for (const Setting& s : heavySetting(plugin)) {
+    for (const kivheavy::Setting& s : kivheavy::heavySetting(plugin)) {
         const render::ParamInfo* param = instance.findParam(std::to_string(s.id));
         const auto value = param ? instance.parseValue(*param, s.text) : std::nullopt;
         if (!value)

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/plugins/BenchCase.h"
-#include "bench/plugins/HeavySettings.h"
+#include "tools/heavy/HeavySettings.h"
 
 namespace bench {
 
@@ -57,7 +57,7 @@ void registerCases()
         const std::string clap = bundles + "/" + plugin + ".clap";
         const std::string vst3 = bundles + "/" + plugin + ".vst3";
         for (const bool heavy : {false, true}) {
-            if (heavy && heavySetting(plugin).empty())
+            if (heavy && kivheavy::heavySetting(plugin).empty())
                 continue;
             for (const std::uint32_t frames : blockSizes) {
                 const Case c{plugin, clap, frames, heavy};

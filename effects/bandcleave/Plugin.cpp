@@ -30,13 +30,13 @@ void Plugin::reset() { crossover.reset(); }
 void Plugin::parameterChanged(std::uint32_t id)
 {
     switch (id) {
-    case 0:
+    case SplitFreq1:
         updateSplit1();
         break;
-    case 1:
+    case SplitFreq2:
         updateSplit2();
         break;
-    case 2:
+    case FilterOrder:
         crossover.setOrder4(filterOrder.index() != 0);
         break;
     default:

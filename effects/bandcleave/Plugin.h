@@ -18,6 +18,8 @@ inline const char* const orderNames[] = {"2", "4"};
 
 class Plugin : public kiv::PluginBase {
 public:
+    enum Id : std::uint32_t { SplitFreq1 = 0, SplitFreq2 = 1, FilterOrder = 2 };
+
     static constexpr std::array<const char*, 1> inputBusNames{"Main In"};
     static constexpr std::array<const char*, 3> outputBusNames{"Low Out", "Mid Out", "High Out"};
 
@@ -57,10 +59,10 @@ public:
     // the audio thread derived from them.
     std::uint32_t tailFrames() const;
 
-    //                           id  name            unit  min     max       initial  decimals
-    kiv::ParameterEnum filterOrder{2, "Filter Order",       orderNames, 2,            0};
-    kiv::ParameterLog splitFreq1{  0, "Split Freq 1", "Hz", 20.0f, 22000.0f, 300.0f,   1};
-    kiv::ParameterLog splitFreq2{  1, "Split Freq 2", "Hz", 20.0f, 22000.0f, 22000.0f, 1};
+    //                           id           name            unit  min     max       initial  decimals
+    kiv::ParameterEnum filterOrder{FilterOrder, "Filter Order",       orderNames,               0};
+    kiv::ParameterLog splitFreq1{  SplitFreq1,  "Split Freq 1", "Hz", 20.0f, 22000.0f, 300.0f,   1};
+    kiv::ParameterLog splitFreq2{  SplitFreq2,  "Split Freq 2", "Hz", 20.0f, 22000.0f, 22000.0f, 1};
 
 private:
     template <class Sample>

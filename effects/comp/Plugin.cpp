@@ -30,27 +30,27 @@ void Plugin::reset() { compressor.reset(); }
 void Plugin::parameterChanged(std::uint32_t id)
 {
     switch (id) {
-    case 0:
+    case ThreshDown:
         compressor.setThreshDown(threshDown.modulated());
         break;
-    case 1:
+    case ThreshUp:
         compressor.setThreshUp(threshUp.modulated());
         break;
-    case 2:
+    case Ratio:
         compressor.setRatio(std::exp2(ratio.modulated()));
         break;
-    case 3: {
+    case Attack: {
         const float stored = attack.get();
         compressor.setAttack(attack.toExternal(stored) * 0.001f);
         break;
     }
-    case 4:
+    case Release:
         compressor.setRelease(std::exp2(release.modulated()) * 0.001f);
         break;
-    case 5:
+    case Output:
         compressor.setOutput(output.modulated());
         break;
-    case 7:
+    case LimiterAttack:
         applyLimiterAttack();
         break;
     default:

@@ -19,6 +19,17 @@ inline const char* const limiterAttackNames[] = {"Off", "0 ms", "1 ms", "2 ms", 
 
 class Plugin : public kiv::PluginBase {
 public:
+    // There is no id 6.
+    enum Id : std::uint32_t {
+        ThreshDown = 0,
+        ThreshUp = 1,
+        Ratio = 2,
+        Attack = 3,
+        Release = 4,
+        Output = 5,
+        LimiterAttack = 7,
+    };
+
     explicit Plugin(kiv::IHost& host);
 
     // Main thread. Also reports the look-ahead delay at the new rate.
@@ -38,15 +49,15 @@ public:
     // input; the gain only scales the delayed signal.
     std::uint32_t tailFrames() const { return compressor.lookaheadDelayFor(limiterSeconds()); }
 
-    // Listing order; there is no id 6.
-    //                               id  name              unit  min      max      initial  decimals
-    kiv::ParameterLinear threshDown{  0, "Thresh Down",    "dB", -36.0f,  0.0f,    0.0f,    1};
-    kiv::ParameterLinear threshUp{    1, "Thresh Up",      "dB", -36.0f,  -6.0f,   -36.0f,  1};
-    kiv::ParameterLog ratio{          2, "Ratio",          "",   1.0f,    20.0f,   1.0f,    1};
-    ParameterCubic attack{            3, "Attack",         "ms", 0.0f,    20.0f,   1.0f,    2};
-    kiv::ParameterLog release{        4, "Release",        "ms", 40.0f,   1000.0f, 200.0f,  1};
-    kiv::ParameterEnum limiterAttack{ 7, "Limiter Attack", limiterAttackNames, 6,  0};
-    kiv::ParameterLinear output{      5, "Output",         "dB", -24.0f,  0.0f,    0.0f,    1};
+    // Listing order.
+    //                               id             name              unit  min      max      initial  decimals
+    kiv::ParameterLinear threshDown{  ThreshDown,    "Thresh Down",    "dB", -36.0f,  0.0f,    0.0f,    1};
+    kiv::ParameterLinear threshUp{    ThreshUp,      "Thresh Up",      "dB", -36.0f,  -6.0f,   -36.0f,  1};
+    kiv::ParameterLog ratio{          Ratio,         "Ratio",          "",   1.0f,    20.0f,   1.0f,    1};
+    ParameterCubic attack{            Attack,        "Attack",         "ms", 0.0f,    20.0f,   1.0f,    2};
+    kiv::ParameterLog release{        Release,       "Release",        "ms", 40.0f,   1000.0f, 200.0f,  1};
+    kiv::ParameterEnum limiterAttack{ LimiterAttack, "Limiter Attack", limiterAttackNames,         0};
+    kiv::ParameterLinear output{      Output,        "Output",         "dB", -24.0f,  0.0f,    0.0f,    1};
 
 private:
     template <class Sample>

@@ -12,8 +12,8 @@ static_assert(kiv::OffersTail<Plugin>);
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
     params = {&resolution, &decimate};
-    parameterChanged(resolution.id);
-    parameterChanged(decimate.id);
+    parameterChanged(Resolution);
+    parameterChanged(Decimate);
 }
 
 void Plugin::setSampleRate(std::int32_t rate)
@@ -28,10 +28,16 @@ void Plugin::reset() { sampleHold.reset(); }
 
 void Plugin::parameterChanged(std::uint32_t id)
 {
-    if (id == resolution.id)
+    switch (id) {
+    case Resolution:
         quantiser.setBits(resolution.modulated());
-    else if (id == decimate.id)
+        break;
+    case Decimate:
         updateHoldPeriod();
+        break;
+    default:
+        break;
+    }
 }
 
 std::uint32_t Plugin::tailFrames() const

@@ -15,6 +15,8 @@ namespace Crusher {
 
 class Plugin : public kiv::PluginBase {
 public:
+    enum Id : std::uint32_t { Resolution = 0, Decimate = 1 };
+
     explicit Plugin(kiv::IHost& host);
 
     // Main thread: the hold period follows the rate.
@@ -46,9 +48,9 @@ public:
         sampleHold = hold;
     }
 
-    //                          id  name          unit    min     max       default   decimals
-    ResoParameter resolution{    0, "Resolution", "bits", 1.0f,   17.0f,    17.0f,    1};
-    kiv::ParameterLog decimate{  1, "Decimate",   "Hz",   100.0f, 40000.0f, 40000.0f, 1};
+    //                          id          name          unit    min     max       default   decimals
+    ResoParameter resolution{    Resolution, "Resolution", "bits", 1.0f,   17.0f,    17.0f,    1};
+    kiv::ParameterLog decimate{  Decimate,   "Decimate",   "Hz",   100.0f, 40000.0f, 40000.0f, 1};
 
     // Derived members start from the parameters' defaults, so a block that
     // runs before the first hand-over is already right.

@@ -67,53 +67,53 @@ void Plugin::updateGains()
 void Plugin::parameterChanged(std::uint32_t id)
 {
     switch (id) {
-    case 0:
-    case 1: {
-        MultiFilter& unit = id == 0 ? unit1 : unit2;
-        unit.type = static_cast<std::int32_t>((id == 0 ? filterType1 : filterType2).index());
+    case FilterType1:
+    case FilterType2: {
+        MultiFilter& unit = id == FilterType1 ? unit1 : unit2;
+        unit.type = static_cast<std::int32_t>((id == FilterType1 ? filterType1 : filterType2).index());
         // The allpass feedback takes its sign from the type.
         if (unit.type == AP4Plus || unit.type == AP4Minus)
             unit.setResonance(filterQ.fraction());
         break;
     }
-    case 2:
+    case FilterRouting:
         routing = static_cast<std::int32_t>(filterRouting.index());
         break;
-    case 3:
-    case 15:
-    case 16:
+    case FilterBalance:
+    case Mix:
+    case Output:
         updateGains();
         break;
-    case 4:
-    case 5:
+    case FilterCutoff:
+    case FilterOffset:
         updateCutoffTargets();
         break;
-    case 6:
+    case FilterQ:
         unit1.setResonance(filterQ.fraction());
         unit2.setResonance(filterQ.fraction());
         break;
-    case 7: {
+    case FilterMod: {
         const double depth = filterMod.modulated();
         filterModDepth = {depth, depth};
         break;
     }
-    case 8:
+    case AmpMod:
         amp.setDepth(ampMod.fraction());
         break;
-    case 9:
-    case 11:
+    case LfoRate:
+    case LfoSync:
         updateLfoRate();
         break;
-    case 10:
+    case LfoPhase:
         lfo.phaseOffset = lfoPhase.fraction();
         break;
-    case 12:
+    case LfoWave:
         lfo.wave = static_cast<std::int32_t>(lfoWave.index());
         break;
-    case 13:
+    case LfoStereo:
         lfo.stereo = lfoStereo.on();
         break;
-    case 14:
+    case PanLaw:
         amp.setPanLaw(panLaw.modulated());
         break;
     default:

@@ -22,6 +22,26 @@ inline constexpr const char* degreeSign = "\xC2\xB0";
 
 class Plugin : public kiv::PluginBase {
 public:
+    enum Id : std::uint32_t {
+        FilterType1 = 0,
+        FilterType2 = 1,
+        FilterRouting = 2,
+        FilterBalance = 3,
+        FilterCutoff = 4,
+        FilterOffset = 5,
+        FilterQ = 6,
+        FilterMod = 7,
+        AmpMod = 8,
+        LfoRate = 9,
+        LfoPhase = 10,
+        LfoSync = 11,
+        LfoWave = 12,
+        LfoStereo = 13,
+        PanLaw = 14,
+        Mix = 15,
+        Output = 16,
+    };
+
     explicit Plugin(kiv::IHost& host);
 
     // Main thread. Rates outside 1000..768000 Hz are clamped; below 88000 Hz
@@ -45,24 +65,24 @@ public:
     // Block start: the LFO follows the host's tempo and position.
     void syncTransport(const kiv::Transport& transport) { lfo.sync(transport); }
 
-    //                               id  name             unit        min      max       initial   decimals
-    kiv::ParameterEnum filterType1{   0, "Filter Type 1", filterTypeNames, 12,             0};
-    kiv::ParameterEnum filterType2{   1, "Filter Type 2", filterTypeNames, 12,             0};
-    kiv::ParameterEnum filterRouting{ 2, "Filter Routing", routingNames, 3,                0};
-    kiv::ParameterPercent filterBalance{3, "Filter Balance",                               100.0f};
-    kiv::ParameterLog filterCutoff{   4, "Filter Cutoff", "Hz",       10.0f,   22000.0f, 22000.0f, 1};
-    kiv::ParameterLinear filterOffset{5, "Filter Offset", "st",      -36.0f,   36.0f,    0.0f,     1};
-    kiv::ParameterLinear filterQ{     6, "Filter Q",      "%",        0.0f,    100.0f,   0.0f,     1};
-    kiv::ParameterLinear filterMod{   7, "Filter Mod",    "oct",      0.0f,    8.0f,     0.0f,     2};
-    kiv::ParameterLinear ampMod{      8, "Amp Mod",       "%",        0.0f,    100.0f,   0.0f,     1};
-    kiv::ParameterLog lfoRate{        9, "LFO Rate",      "Hz",       0.02f,   20.0f,    1.0f,     2};
-    kiv::ParameterLinear lfoPhase{   10, "LFO Phase",     degreeSign, 0.0f,    360.0f,   0.0f,     1};
-    kiv::ParameterEnum lfoSync{      11, "LFO Sync",      syncNames, 28,                   0};
-    kiv::ParameterEnum lfoWave{      12, "LFO Wave",      waveNames, 5,                    0};
-    kiv::ParameterSwitch lfoStereo{  13, "LFO Stereo",                                     0.0f};
-    kiv::ParameterLinear panLaw{     14, "Pan Law",       "dB",      -9.0f,   -3.0f,    -6.0f,     1};
-    kiv::ParameterPercent mix{       15, "Mix",                                            100.0f};
-    kiv::ParameterLinear output{     16, "Output",        "dB",      -12.0f,   12.0f,    0.0f,     1};
+    //                                  id             name              unit        min      max       initial   decimals
+    kiv::ParameterEnum filterType1{     FilterType1,   "Filter Type 1",  filterTypeNames,                       0};
+    kiv::ParameterEnum filterType2{     FilterType2,   "Filter Type 2",  filterTypeNames,                       0};
+    kiv::ParameterEnum filterRouting{   FilterRouting, "Filter Routing", routingNames,                          0};
+    kiv::ParameterPercent filterBalance{FilterBalance, "Filter Balance",                                        100.0f};
+    kiv::ParameterLog filterCutoff{     FilterCutoff,  "Filter Cutoff",  "Hz",       10.0f,   22000.0f, 22000.0f, 1};
+    kiv::ParameterLinear filterOffset{  FilterOffset,  "Filter Offset",  "st",       -36.0f,  36.0f,    0.0f,     1};
+    kiv::ParameterLinear filterQ{       FilterQ,       "Filter Q",       "%",        0.0f,    100.0f,   0.0f,     1};
+    kiv::ParameterLinear filterMod{     FilterMod,     "Filter Mod",     "oct",      0.0f,    8.0f,     0.0f,     2};
+    kiv::ParameterLinear ampMod{        AmpMod,        "Amp Mod",        "%",        0.0f,    100.0f,   0.0f,     1};
+    kiv::ParameterLog lfoRate{          LfoRate,       "LFO Rate",       "Hz",       0.02f,   20.0f,    1.0f,     2};
+    kiv::ParameterLinear lfoPhase{      LfoPhase,      "LFO Phase",      degreeSign, 0.0f,    360.0f,   0.0f,     1};
+    kiv::ParameterEnum lfoSync{         LfoSync,       "LFO Sync",       syncNames,                             0};
+    kiv::ParameterEnum lfoWave{         LfoWave,       "LFO Wave",       waveNames,                             0};
+    kiv::ParameterSwitch lfoStereo{     LfoStereo,     "LFO Stereo",                                            0.0f};
+    kiv::ParameterLinear panLaw{        PanLaw,        "Pan Law",        "dB",       -9.0f,   -3.0f,    -6.0f,    1};
+    kiv::ParameterPercent mix{          Mix,           "Mix",                                                   100.0f};
+    kiv::ParameterLinear output{        Output,        "Output",         "dB",       -12.0f,  12.0f,    0.0f,     1};
 
     MultiFilter unit1;
     MultiFilter unit2;

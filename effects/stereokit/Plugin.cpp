@@ -29,10 +29,23 @@ void Plugin::reset() { delayLine.clear(); }
 
 void Plugin::parameterChanged(std::uint32_t id)
 {
-    if (id <= link.id)
+    switch (id) {
+    case DelayL:
+    case DelayR:
+    case DelayLink:
         updateDelays();
-    else
+        break;
+    case InvertL:
+    case InvertR:
+    case Flip:
+    case Width:
+    case Pan:
+    case Gain:
         updateMatrix();
+        break;
+    default:
+        break;
+    }
 }
 
 std::uint32_t Plugin::tailFrames() const

@@ -15,6 +15,18 @@ namespace Stereokit {
 
 class Plugin : public kiv::PluginBase {
 public:
+    enum Id : std::uint32_t {
+        DelayL = 0,
+        DelayR = 1,
+        DelayLink = 2,
+        InvertL = 3,
+        InvertR = 4,
+        Flip = 5,
+        Width = 6,
+        Pan = 7,
+        Gain = 8,
+    };
+
     explicit Plugin(kiv::IHost& host);
 
     // Main thread. Rebuilds the line for the new rate and works the delays and
@@ -50,16 +62,16 @@ public:
     // Highest rate the delay line is built for; higher rates are treated as this one.
     static constexpr std::int32_t maxSampleRate = 1536000;
 
-    //                        id  name          unit   min      max     default decimals
-    kiv::ParameterLinear delayL{0, "Delay L",    "ms", -100.0f, 100.0f, 0.0f,   1};
-    kiv::ParameterLinear delayR{1, "Delay R",    "ms", -100.0f, 100.0f, 0.0f,   1};
-    kiv::ParameterSwitch link{  2, "Delay Link",                         1.0f};
-    kiv::ParameterSwitch invertL{3, "Invert L",                          0.0f};
-    kiv::ParameterSwitch invertR{4, "Invert R",                          0.0f};
-    kiv::ParameterSwitch flip{  5, "Flip L-R",                           0.0f};
-    kiv::ParameterLinear width{ 6, "Width",      "%",   0.0f,   200.0f, 100.0f, 1};
-    kiv::ParameterLinear pan{   7, "Pan",        "%",  -100.0f, 100.0f, 0.0f,   1};
-    kiv::ParameterLinear gain{  8, "Gain",       "dB", -36.0f,  24.0f,  0.0f,   1};
+    //                         id         name          unit  min      max     default decimals
+    kiv::ParameterLinear delayL{ DelayL,    "Delay L",    "ms", -100.0f, 100.0f, 0.0f,   1};
+    kiv::ParameterLinear delayR{ DelayR,    "Delay R",    "ms", -100.0f, 100.0f, 0.0f,   1};
+    kiv::ParameterSwitch link{   DelayLink, "Delay Link",                        1.0f};
+    kiv::ParameterSwitch invertL{InvertL,   "Invert L",                          0.0f};
+    kiv::ParameterSwitch invertR{InvertR,   "Invert R",                          0.0f};
+    kiv::ParameterSwitch flip{   Flip,      "Flip L-R",                          0.0f};
+    kiv::ParameterLinear width{  Width,     "Width",      "%",  0.0f,    200.0f, 100.0f, 1};
+    kiv::ParameterLinear pan{    Pan,       "Pan",        "%",  -100.0f, 100.0f, 0.0f,   1};
+    kiv::ParameterLinear gain{   Gain,      "Gain",       "dB", -36.0f,  24.0f,  0.0f,   1};
 
     DelayLine delayLine;
     std::int32_t latency = 0;       // samples, as last reported

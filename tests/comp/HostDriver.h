@@ -1,10 +1,15 @@
 #pragma once
-// What the host-level tests ask of a plug-in host, so that one set of tests
-// runs the built twComp library through the CLAP and the VST3 test host alike.
-// Values are given as stored values; each driver hands them over the way its
-// standard does (CLAP as they are, VST3 normalised over the stored range).
+// twComp in the shared CLAP and VST3 test drivers (tests/support), so that
+// one set of tests runs the built library through both hosts. Values are
+// given as stored values; the VST3 driver normalises them over twComp's
+// stored ranges.
 
 #include <cstdint>
+
+#include "tests/support/Bundles.h"
+#include "tests/support/ClapDriver.h"
+#include "tests/support/HostDriver.h"
+#include "tests/support/Vst3Driver.h"
 
 namespace CompHost {
 
@@ -18,25 +23,21 @@ enum Id : std::uint32_t {
     LimiterAttack = 7,
 };
 
-struct StoredRange {
-    std::uint32_t id;
-    float min;
-    float max;
-};
-
 // The stored ranges twComp publishes.
-inline constexpr StoredRange storedRanges[] = {
+inline constexpr kivtest::StoredRange storedRanges[] = {
     {ThreshDown, -36.0f, 0.0f},          {ThreshUp, -36.0f, -6.0f},   {Ratio, 0.0f, 4.321928f},
     {Attack, 0.0f, 2.7144177f},          {Release, 5.321928f, 9.965784f}, {LimiterAttack, 0.0f, 5.0f},
     {Output, -24.0f, 0.0f},
 };
 
-inline double normalise(std::uint32_t id, float stored)
-{
-    for (const StoredRange& r : storedRanges)
-        if (r.id == id)
-            return (static_cast<double>(stored) - r.min) / (static_cast<double>(r.max) - r.min);
-    return 0.0;
-}
+inline double normalise(std::uint32_t id, float stored) { return kivtest::normaliseStored(storedRanges, id, stored); }
+
+struct ClapDriver : kivtest::ClapDriver {
+    ClapDriver() : kivtest::ClapDriver(kivtest::clapPath("twComp")) {}
+};
+
+struct Vst3Driver : kivtest::Vst3Driver<float> {
+    Vst3Driver() : kivtest::Vst3Driver<float>(kivtest::vst3Path("twComp"), storedRanges) {}
+};
 
 } // namespace CompHost

@@ -13,9 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/comp/ClapDriver.h"
+#include "tests/comp/HostDriver.h"
 #include "tests/comp/StaticCurve.h"
-#include "tests/comp/Vst3Driver.h"
 
 namespace {
 

@@ -1,12 +1,16 @@
+#include <array>
 #include <bit>
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <span>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "kiv/Parameter.h"
+#include "kiv/ParameterIndex.h"
 
 namespace {
 
@@ -114,6 +118,46 @@ TEST(ParameterStore, ModulatedValueIsClamped)
     EXPECT_TRUE(p.modulate(-0.25f));
     EXPECT_EQ(p.modulated(), 0.5f);
     EXPECT_EQ(p.get(), 0.75f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParameterKinds, EnumTakesItsCountFromItsNames)
+{
+    const char* const three[] = {"x", "y", "z"};
+    const std::array<const char*, 2> two{"p", "q"};
+    const kiv::ParameterEnum fromArray{0, "Array", three, 1};
+    const kiv::ParameterEnum fromSpan{1, "Span", std::span<const char* const>(two), 0};
+    const kiv::ParameterEnum counted{2, "Counted", three, 2, 0};
+    EXPECT_EQ(fromArray.count, 3u);
+    EXPECT_EQ(fromArray.max, 2.0f);
+    EXPECT_EQ(fromArray.get(), 1.0f);
+    EXPECT_EQ(text(fromArray, 2.0f), "z");
+    EXPECT_EQ(fromSpan.count, 2u);
+    EXPECT_EQ(text(fromSpan, 1.0f), "q");
+    EXPECT_EQ(counted.count, 2u); // the counted form may use the first entries only
+    EXPECT_EQ(text(counted, 5.0f), "y");
+}
+
+TEST(ParameterIndexTest, FindsEveryIdAndRefusesADuplicate)
+{
+    kiv::ParameterLinear a{7, "A", "", 0.0f, 1.0f, 0.0f, 1};
+    kiv::ParameterLinear b{0, "B", "", 0.0f, 1.0f, 0.0f, 1};
+    kiv::ParameterLinear c{300, "C", "", 0.0f, 1.0f, 0.0f, 1};
+    kiv::ParameterLinear sameAsA{7, "A again", "", 0.0f, 1.0f, 0.0f, 1};
+
+    const kiv::ParameterIndex index({&a, &b, &c});
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.find(7), &a);
+    EXPECT_EQ(index.find(0), &b);
+    EXPECT_EQ(&index.at(300), &c);
+    EXPECT_EQ(index.find(1), nullptr);
+    EXPECT_THROW(index.at(1), std::out_of_range);
+
+    EXPECT_THROW(kiv::ParameterIndex({&a, &b, &sameAsA}), std::invalid_argument);
+    EXPECT_THROW(kiv::ParameterIndex({&a, &a}), std::invalid_argument);
 }
 
 } // namespace

@@ -1,18 +1,16 @@
 #include "tests/hostview/Players.h"
 
-#include <bit>
 #include <climits>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
-#include "bench/plugins/HeavySettings.h"
 #include "kiv/EffectTraits.h"
-#include "tests/hosts/clap/ClapHost.h"
-#include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/support/Bundles.h"
+#include "tests/support/ClapDriver.h"
+#include "tests/support/Vst3Driver.h"
+#include "tools/heavy/HeavySettings.h"
 
 namespace hostview {
 
@@ -28,14 +26,7 @@ std::vector<std::string> deliverables()
 
 const char* standardName(Standard standard) { return standard == Standard::Clap ? "Clap" : "Vst3"; }
 
-Buses silence(std::size_t count, std::size_t frames)
-{
-    Buses buses(count);
-    for (auto& bus : buses)
-        for (auto& channel : bus)
-            channel.assign(frames, 0.0f);
-    return buses;
-}
+Buses silence(std::size_t count, std::size_t frames) { return kivtest::filledBuses<float>(count, frames); }
 
 Buses Noise::next(std::size_t count, std::size_t frames)
 {
@@ -57,7 +48,7 @@ bool sameBits(const Buses& a, const Buses& b)
             if (a[bus][c].size() != b[bus][c].size())
                 return false;
             for (std::size_t i = 0; i < a[bus][c].size(); ++i)
-                if (std::bit_cast<std::uint32_t>(a[bus][c][i]) != std::bit_cast<std::uint32_t>(b[bus][c][i]))
+                if (!kivtest::sameBits(a[bus][c][i], b[bus][c][i]))
                     return false;
         }
     return true;
@@ -66,7 +57,7 @@ bool sameBits(const Buses& a, const Buses& b)
 std::vector<Change> Player::heavySetting() const
 {
     std::vector<Change> changes;
-    for (const bench::Setting& s : bench::heavySetting(name)) {
+    for (const kivheavy::Setting& s : kivheavy::heavySetting(name)) {
         const std::optional<double> value = valueOf(s.id, s.text);
         if (!value)
             throw std::runtime_error(name + " refuses its heavy setting '" + s.text + "'");
@@ -79,24 +70,23 @@ namespace {
 
 class ClapPlayer final : public Player {
 public:
-    ClapPlayer(const std::string& name, double rate) : Player(name)
+    ClapPlayer(const std::string& name, double rate) : Player(name), driver(kivtest::clapPath(name))
     {
-        if (!host.load(kivtest::clapPath(name)) || !host.create() || !host.activate(rate))
-            throw std::runtime_error("cannot start " + name + " through CLAP");
-        inputs = host.portCount(true);
-        outputs = host.portCount(false);
+        driver.activate(rate);
+        inputs = driver.host.portCount(true);
+        outputs = driver.host.portCount(false);
     }
 
     std::optional<double> valueOf(std::uint32_t id, const char* text) const override
     {
-        return host.textToValue(id, text);
+        return driver.hostValueOf(id, text);
     }
 
     std::vector<ListParameter> lists() const override
     {
         std::vector<ListParameter> result;
-        for (std::uint32_t i = 0; i < host.paramCount(); ++i) {
-            const std::optional<clap_param_info> info = host.paramInfo(i);
+        for (std::uint32_t i = 0; i < driver.host.paramCount(); ++i) {
+            const std::optional<clap_param_info> info = driver.host.paramInfo(i);
             if (!info || (info->flags & CLAP_PARAM_IS_ENUM) == 0)
                 continue;
             ListParameter list{info->id, info->name, {}};
@@ -107,24 +97,13 @@ public:
         return result;
     }
 
-    double value(std::uint32_t id) const override { return host.paramValue(id).value(); }
+    double value(std::uint32_t id) const override { return driver.host.paramValue(id).value(); }
 
     Buses process(const Buses& in, const std::vector<Change>& automation) override
     {
-        const std::size_t frames = in.at(0)[0].size();
-        kivtest::Audio ins(in.size());
-        for (std::size_t bus = 0; bus < in.size(); ++bus)
-            ins[bus].channels = {in[bus][0], in[bus][1]};
-        kivtest::Audio outs = kivtest::stereoPorts(outputs, static_cast<std::uint32_t>(frames));
-        kivtest::EventList events;
         for (const Change& c : automation)
-            events.paramValue(c.id, c.value);
-        if (host.processBlock(ins, outs, events).status != CLAP_PROCESS_CONTINUE)
-            throw std::runtime_error(name + ": CLAP process failed");
-        Buses out(outputs);
-        for (std::size_t bus = 0; bus < outputs; ++bus)
-            out[bus] = {outs[bus].channels[0], outs[bus].channels[1]};
-        return out;
+            driver.setHostValue(c.id, c.value);
+        return driver.process(in, in.at(0)[0].size());
     }
 
     void edit(const std::vector<Change>& changes) override
@@ -132,44 +111,43 @@ public:
         kivtest::EventList events;
         for (const Change& c : changes)
             events.paramValue(c.id, c.value);
-        host.flush(events);
+        driver.host.flush(events);
     }
 
     std::uint32_t tail() override
     {
-        const std::optional<std::uint32_t> t = host.tail();
+        const std::optional<std::uint32_t> t = driver.host.tail();
         if (!t)
             throw std::runtime_error(name + " offers no \"clap.tail\"");
         return *t >= static_cast<std::uint32_t>(INT32_MAX) ? kiv::infiniteTail : *t;
     }
-    std::uint32_t latency() override { return host.latency(); }
-    int tailNotices() const override { return host.calls.tailChanged; }
+    std::uint32_t latency() override { return driver.latency(); }
+    int tailNotices() const override { return driver.host.calls.tailChanged; }
 
 private:
-    kivtest::ClapHost host;
+    kivtest::ClapDriver driver;
 };
 
 class Vst3Player final : public Player {
 public:
-    Vst3Player(const std::string& name, double rate)
-        : Player(name), module(kivtest::vst3Path(name)), instance(module.createInstance())
+    Vst3Player(const std::string& name, double rate) : Player(name), driver(kivtest::vst3Path(name))
     {
-        instance->prepare({rate, Steinberg::Vst::kSample32, 4096, &handler});
-        inputs = static_cast<std::size_t>(instance->inputBuses());
-        outputs = static_cast<std::size_t>(instance->outputBuses());
+        driver.activate(rate);
+        inputs = static_cast<std::size_t>(driver.plugin->inputBuses());
+        outputs = static_cast<std::size_t>(driver.plugin->outputBuses());
     }
 
     std::optional<double> valueOf(std::uint32_t id, const char* text) const override
     {
-        return instance->valueOf(id, text);
+        return driver.hostValueOf(id, text);
     }
 
     std::vector<ListParameter> lists() const override
     {
         using Steinberg::Vst::ParameterInfo;
         std::vector<ListParameter> result;
-        for (Steinberg::int32 i = 0; i < instance->controller->getParameterCount(); ++i) {
-            const ParameterInfo info = instance->parameterInfo(i);
+        for (Steinberg::int32 i = 0; i < driver.plugin->controller->getParameterCount(); ++i) {
+            const ParameterInfo info = driver.plugin->parameterInfo(i);
             if ((info.flags & ParameterInfo::kIsList) == 0 || info.stepCount <= 0)
                 continue;
             ListParameter list{info.id, vst3host::narrow(info.title), {}};
@@ -180,41 +158,28 @@ public:
         return result;
     }
 
-    double value(std::uint32_t id) const override { return instance->normalized(id); }
+    double value(std::uint32_t id) const override { return driver.plugin->normalized(id); }
 
     Buses process(const Buses& in, const std::vector<Change>& automation) override
     {
-        const auto frames = static_cast<Steinberg::int32>(in.at(0)[0].size());
-        vst3host::Block<float> block = instance->block<float>(frames);
-        for (std::size_t bus = 0; bus < in.size(); ++bus)
-            for (int c = 0; c < 2; ++c)
-                std::memcpy(block.in(static_cast<int>(bus), c), in[bus][c].data(), frames * sizeof(float));
         for (const Change& c : automation)
-            block.changes.add(c.id, c.value);
-        if (instance->process(block) != Steinberg::kResultOk)
-            throw std::runtime_error(name + ": VST3 process failed");
-        Buses out = silence(outputs, static_cast<std::size_t>(frames));
-        for (std::size_t bus = 0; bus < outputs; ++bus)
-            for (int c = 0; c < 2; ++c)
-                std::memcpy(out[bus][c].data(), block.out(static_cast<int>(bus), c), frames * sizeof(float));
-        return out;
+            driver.setHostValue(c.id, c.value);
+        return driver.process(in, in.at(0)[0].size());
     }
 
     void edit(const std::vector<Change>& changes) override
     {
         for (const Change& c : changes)
-            if (instance->setNormalized(c.id, c.value) != Steinberg::kResultOk)
+            if (driver.plugin->setNormalized(c.id, c.value) != Steinberg::kResultOk)
                 throw std::runtime_error(name + ": setParamNormalized refused");
     }
 
-    std::uint32_t tail() override { return instance->processor->getTailSamples(); }
-    std::uint32_t latency() override { return instance->processor->getLatencySamples(); }
-    int tailNotices() const override { return handler.restarts.load(); }
+    std::uint32_t tail() override { return driver.plugin->processor->getTailSamples(); }
+    std::uint32_t latency() override { return driver.plugin->processor->getLatencySamples(); }
+    int tailNotices() const override { return driver.restartRequests(); }
 
 private:
-    vst3host::RecordingHandler handler;
-    vst3host::Module module;
-    std::unique_ptr<vst3host::Instance> instance;
+    kivtest::Vst3Driver<float> driver;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kiv/dsp/Random.h"
+#include "tests/support/Buses.h"
 
 namespace hostview {
 
@@ -21,7 +22,7 @@ enum class Standard { Clap, Vst3 };
 const char* standardName(Standard standard);
 
 // Per bus, two channels of one block.
-using Buses = std::vector<std::array<std::vector<float>, 2>>;
+using Buses = kivtest::Buses<float>;
 
 // `count` stereo buses of `frames` silent frames.
 Buses silence(std::size_t count, std::size_t frames);
@@ -87,7 +88,8 @@ protected:
     std::size_t outputs = 1;
 };
 
-// A new instance, activated at `rate`.
+// A new instance, activated at `rate`, in the shared host drivers
+// (tests/support/ClapDriver.h and Vst3Driver.h).
 std::unique_ptr<Player> play(Standard standard, const std::string& name, double rate = 48000.0);
 
 // Whether two runs of blocks are the same to the bit.

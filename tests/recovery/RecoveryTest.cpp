@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/plugins/HeavySettings.h"
+#include "tools/heavy/HeavySettings.h"
 #include "kiv/dsp/Random.h"
 #include "tests/hosts/clap/ClapHost.h"
 #include "tests/support/Bundles.h"
@@ -86,7 +86,7 @@ TEST_P(Recovery, FiniteInputGivesFiniteOutputFromTheNextBlockOn)
 
     kivtest::EventList settings;
     if (c.heavy)
-        for (const bench::Setting& s : bench::heavySetting(c.plugin)) {
+        for (const kivheavy::Setting& s : kivheavy::heavySetting(c.plugin)) {
             const auto value = host.textToValue(s.id, s.text);
             ASSERT_TRUE(value) << s.id << " '" << s.text << "'";
             settings.paramValue(s.id, *value);

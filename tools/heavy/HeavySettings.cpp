@@ -1,8 +1,8 @@
-#include "bench/plugins/HeavySettings.h"
+#include "tools/heavy/HeavySettings.h"
 
 #include <array>
 
-namespace bench {
+namespace kivheavy {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::span<const Setting> heavySetting(std::string_view plugin)
     return {};
 }
 
-} // namespace bench
+} // namespace kivheavy
