@@ -1,8 +1,10 @@
 // Automation of list and switch parameters reaches the effect in the block it
 // arrives in, through either standard: a block carrying an entry as
-// automation plays exactly as the same block after a host's own control set
-// that entry just before it. Changes that are heard show that the entry got
-// there, and every deliverable with lists has some at its heavy setting.
+// automation, and the blocks after it, play exactly as the same blocks after
+// a host's own control set that entry just before them. Changes that are
+// heard (some effects take an entry up at their next window or cycle) show
+// that the entry got there, and every deliverable with lists has some at its
+// heavy setting.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@ namespace hostview {
 namespace {
 
 constexpr std::size_t blockFrames = 256;
+// A quarter second after the change.
+constexpr int blocksAfter = 48;
 
 using Case = std::tuple<std::string, Standard>;
 
@@ -56,16 +60,17 @@ TEST_P(ListAutomation, AppliesAtTheBlockItArrivesIn)
             leadIn(*edited, b);
             leadIn(*unchanged, c);
             edited->edit(change);
-            for (int block = 0; block < 2; ++block) {
+            bool differs = false;
+            for (int block = 0; block < blocksAfter; ++block) {
                 const Buses viaAutomation =
                     automated->process(a.next(automated->inputBuses(), blockFrames),
                                        block == 0 ? change : std::vector<Change>{});
                 const Buses viaEdit = edited->process(b.next(edited->inputBuses(), blockFrames));
                 const Buses without = unchanged->process(c.next(unchanged->inputBuses(), blockFrames));
-                EXPECT_TRUE(sameBits(viaAutomation, viaEdit)) << "block " << block << " after the change";
-                if (block == 0 && !sameBits(viaEdit, without))
-                    ++heard;
+                ASSERT_TRUE(sameBits(viaAutomation, viaEdit)) << "block " << block << " after the change";
+                differs = differs || !sameBits(viaEdit, without);
             }
+            heard += differs ? 1 : 0;
         }
     }
     EXPECT_GT(heard, 0) << "no list change of " << name << " is heard at its heavy setting";
