@@ -57,10 +57,10 @@ TEST_P(Tail, NothingAudibleComesOutAfterIt)
     }
 }
 
-// The host hears of a new tail, here the one of the heavy setting: a CLAP
-// host whenever the reported value changes, a VST3 host (through a restart)
+// The host hears of a new tail: a CLAP host whenever the reported value
+// changes, a VST3 host (through a restart, which also announces latency)
 // when it grows beyond the value the host read, and neither while the
-// settings stay.
+// settings stay. Here the tail moves to the heavy setting's and back.
 class TailNotice : public testing::TestWithParam<std::tuple<std::string, Standard>> {};
 
 TEST_P(TailNotice, TheHostHearsOfANewOne)
@@ -68,24 +68,32 @@ TEST_P(TailNotice, TheHostHearsOfANewOne)
     const auto& [name, standard] = GetParam();
     std::unique_ptr<Player> player = play(standard, name, rate);
     Noise noise;
-    player->process(noise.next(player->inputBuses(), blockFrames));
-    player->process(noise.next(player->inputBuses(), blockFrames));
-    const std::uint32_t before = player->tail();
-    const std::uint32_t latencyBefore = player->latency();
-    const int noticesBefore = player->tailNotices();
-
-    player->process(noise.next(player->inputBuses(), blockFrames), player->heavySetting());
-    for (int block = 0; block < 3; ++block)
+    const std::vector<Change> heavy = player->heavySetting();
+    std::vector<Change> defaults; // the heavy setting's parameters as they are now
+    for (const Change& c : heavy)
+        defaults.push_back({c.id, player->value(c.id)});
+    const std::vector<Change>* const settings[] = {&heavy, &defaults};
+    for (int block = 0; block < 2; ++block)
         player->process(noise.next(player->inputBuses(), blockFrames));
-    const int notices = player->tailNotices() - noticesBefore;
-    const std::uint32_t after = player->tail();
-    const bool latencyMoved = player->latency() != latencyBefore;
-    if (standard == Standard::Clap) {
-        EXPECT_EQ(notices, after != before ? 1 : 0) << "tail " << before << " -> " << after;
-    } else if (after > before) {
-        EXPECT_GE(notices, latencyMoved ? 2 : 1) << "tail " << before << " -> " << after;
-    } else {
-        EXPECT_EQ(notices > 0, latencyMoved) << "tail " << before << " -> " << after;
+
+    for (const std::vector<Change>* setting : settings) {
+        SCOPED_TRACE(setting == &heavy ? "to the heavy setting" : "back to the defaults");
+        const std::uint32_t before = player->tail();
+        const std::uint32_t latencyBefore = player->latency();
+        const int noticesBefore = player->tailNotices();
+        player->process(noise.next(player->inputBuses(), blockFrames), *setting);
+        for (int block = 0; block < 3; ++block)
+            player->process(noise.next(player->inputBuses(), blockFrames));
+        const int notices = player->tailNotices() - noticesBefore;
+        const std::uint32_t after = player->tail();
+        const bool latencyMoved = player->latency() != latencyBefore;
+        if (standard == Standard::Clap) {
+            EXPECT_EQ(notices, after != before ? 1 : 0) << "tail " << before << " -> " << after;
+        } else if (after > before) {
+            EXPECT_GE(notices, latencyMoved ? 2 : 1) << "tail " << before << " -> " << after;
+        } else {
+            EXPECT_EQ(notices > 0, latencyMoved) << "tail " << before << " -> " << after;
+        }
     }
 }
 
