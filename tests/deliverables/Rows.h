@@ -33,8 +33,10 @@
 
 #include "tests/deliverables/Row.h"
 #include "tests/deliverables/rows/twBandcleave.h"
+#include "tests/deliverables/rows/twChorus.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
+#include "tests/deliverables/rows/twErosion.h"
 #include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twStereokit.h"
 #include "tests/deliverables/rows/twTwinsweep.h"
@@ -47,7 +49,7 @@ struct EffectList {
     static std::vector<Entry> entries() { return {entryOf<T>()...}; }
 };
 
-using Effects = EffectList<ModFilter::Plugin, Bandcleave::Plugin, Comp::Plugin, Stereokit::Plugin, Crusher::Plugin,
-                           Pitch::Plugin>;
+using Effects = EffectList<ModFilter::Plugin, Chorus::Plugin, Bandcleave::Plugin, Comp::Plugin, Erosion::Plugin,
+                           Stereokit::Plugin, Crusher::Plugin, Pitch::Plugin>;
 
 } // namespace kivtest

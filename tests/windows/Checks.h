@@ -32,5 +32,7 @@ struct StateBytes {
 StateBytes checkClap(const std::string& library, Report& report);
 // The VST3 states must equal the CLAP ones byte for byte.
 void checkVst3(const std::string& bundle, const StateBytes& clapStates, Report& report);
+// Typed list entries read back, and finite output again after a NaN block.
+void checkClapRobustness(const std::string& library);
 
 } // namespace plugincheck

@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     try {
         const auto states = plugincheck::checkClap(bundles + "/" + name + ".clap", report);
         plugincheck::checkVst3(bundles + "/" + name + ".vst3", states, report);
+        plugincheck::checkClapRobustness(bundles + "/" + name + ".clap");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
         passed = false;
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("%s: entry points, instance, audio, state and hosting sequences checked%s\n", name.c_str(),
+    std::printf("%s: entry points, instance, audio, state, hosting sequences, typed entries and recovery checked%s\n", name.c_str(),
                 argc == 5 ? ", same as the reference" : "");
     return 0;
 }
