@@ -12,9 +12,11 @@ constexpr Setting twinsweep[] = {{0, "2"}, {1, "4"}, {2, "1"}, {4, "1000"}, {6, 
 // Largest room, full modulation and diffusion, damping, both cuts, pre-delay.
 constexpr Setting reverb[] = {{0, "160"}, {1, "10000"}, {2, "100"}, {3, "50"}, {4, "100"},
                               {5, "5000"}, {7, "4"},    {8, "100"}, {6, "100"}};
-// Tape character with wow and hiss, high feedback through both filters, ping-pong, stereo modulation.
-constexpr Setting delay[] = {{0, "4"},   {2, "3"},  {5, "90"},  {6, "200"}, {7, "5000"}, {8, "100"},
-                             {10, "5"}, {11, "1"}, {12, "3"}, {19, "1"},  {13, "150"}};
+// Tape character with wow and hiss, high feedback through both filters, unequal times, ping-pong,
+// stereo modulation, mono input. (The triangle costs what the sine does and, unlike the sine, is
+// not renormalised once a block, so the output does not depend on how a host splits blocks.)
+constexpr Setting delay[] = {{0, "4"},  {2, "3"},  {5, "90"}, {6, "200"}, {7, "5000"}, {8, "100"},
+                             {10, "5"}, {11, "1"}, {12, "3"}, {16, "2"}, {19, "1"}, {13, "150"}};
 // Ensemble voices, deep and fast.
 constexpr Setting chorus[] = {{0, "2"}, {1, "10"}, {2, "40"}, {3, "10"}, {4, "200"}, {6, "1"}};
 // Three bands of fourth-order crossovers.
