@@ -34,12 +34,14 @@
 #include "tests/deliverables/Row.h"
 #include "tests/deliverables/rows/twBandcleave.h"
 #include "tests/deliverables/rows/twChorus.h"
+#include "tests/deliverables/rows/twClipper.h"
 #include "tests/deliverables/rows/twComp.h"
 #include "tests/deliverables/rows/twCrusher.h"
 #include "tests/deliverables/rows/twDelay.h"
 #include "tests/deliverables/rows/twErosion.h"
 #include "tests/deliverables/rows/twPitch.h"
 #include "tests/deliverables/rows/twReverb.h"
+#include "tests/deliverables/rows/twStaticut.h"
 #include "tests/deliverables/rows/twStereokit.h"
 #include "tests/deliverables/rows/twTwinsweep.h"
 
@@ -58,6 +60,8 @@ using Effects = EffectList<
     Chorus::Plugin,
     Bandcleave::Plugin,
     Comp::Plugin,
+    Clipper::Plugin,
+    Staticut::Plugin,
     Delay::Plugin,
     Erosion::Plugin,
     Stereokit::Plugin,

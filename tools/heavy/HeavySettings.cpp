@@ -23,8 +23,9 @@ constexpr Setting chorus[] = {{0, "2"}, {1, "10"}, {2, "40"}, {3, "10"}, {4, "20
 constexpr Setting bandcleave[] = {{2, "1"}, {0, "300"}, {1, "3000"}};
 // Downward and upward compression with the longest limiter look-ahead.
 constexpr Setting comp[] = {{0, "-24"}, {1, "-30"}, {2, "8"}, {3, "0.1"}, {4, "100"}, {7, "5"}};
-// Folding, driven hard, asymmetric.
-constexpr Setting clipper[] = {{4, "1"}, {0, "24"}, {1, "80"}, {2, "50"}};
+// The clip shaper (a square root and two divisions a frame, costlier than the
+// fold), driven hard, asymmetric.
+constexpr Setting clipper[] = {{4, "0"}, {0, "24"}, {1, "80"}, {2, "50"}};
 // 24 dB with the sharp edge.
 constexpr Setting staticut[] = {{1, "2"}, {3, "1"}, {2, "1000"}};
 // Modulated delay driven by wide band-passed noise, resonant and deep.

@@ -1,0 +1,153 @@
+#include "effects/staticut/Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/staticut/Design.h"
+#include "kiv/EffectTraits.h"
+
+namespace Staticut {
+
+static_assert(kiv::Effect<Plugin>);
+static_assert(kiv::OffersTail<Plugin>);
+
+namespace {
+
+// Damping and pole frequency of the 24 dB sections: Butterworth (Sharp) or
+// two critically damped sections (Soft).
+constexpr double sharpDamping1 = 0.7654, sharpPole1 = 0.9238726697981708;
+constexpr double sharpDamping2 = 1.8478, sharpPole2 = 0.3826340157382769;
+constexpr double softDamping = 2.0;
+constexpr double butterworthDamping = 1.4142135623730951;
+
+// Radius of the larger pole of 1 + a1 z⁻¹ + a2 z⁻².
+double poleRadius(const Biquad& b)
+{
+    const double disc = b.a1 * b.a1 - 4.0 * b.a2;
+    return disc < 0.0 ? std::sqrt(b.a2) : (std::fabs(b.a1) + std::sqrt(disc)) * 0.5;
+}
+
+// Frames for n^(m-1) r^n, the envelope of an m-fold pole of radius r, to fall
+// 90 dB below its peak: u = -n ln r solves u - (m-1) ln u = 10.36 + const,
+// giving u = 10.4, 14.0 and 18.9 for m = 1, 2 and 4; `fir` frames are added
+// for the numerator.
+std::uint32_t ringFrames(double radius, double u, std::uint32_t fir)
+{
+    if (!(radius < 1.0))
+        return kiv::infiniteTail;
+    if (radius <= 0.0)
+        return fir;
+    const double frames = std::ceil(u / -std::log(radius)) + fir;
+    return frames < 4294967294.0 ? static_cast<std::uint32_t>(frames) : kiv::infiniteTail - 1;
+}
+
+} // namespace
+
+Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
+{
+    params = {&type, &order, &edge, &cutoff};
+}
+
+void Plugin::setSampleRate(std::int32_t rate)
+{
+    sampleRate = static_cast<std::uint32_t>(rate);
+    clearStates();
+    updateCoefficients();
+}
+
+void Plugin::reset() { clearStates(); }
+
+void Plugin::parameterChanged(std::uint32_t id)
+{
+    switch (id) {
+    case Type:
+        filterType = static_cast<std::int32_t>(type.index());
+        break;
+    case Order:
+        // Stored values are clamped to the list, so this only guards the switch in process.
+        filterOrder = static_cast<std::int32_t>(std::clamp(order.index(), 0L, 2L));
+        break;
+    case Edge:
+        edgeMode = static_cast<std::int32_t>(edge.index());
+        break;
+    case Cutoff:
+        cutoffHz = static_cast<double>(std::exp2(cutoff.modulated()));
+        updateCoefficients();
+        return; // the states run on
+    default:
+        return;
+    }
+    updateCoefficients();
+    clearStates();
+}
+
+void Plugin::updateCoefficients()
+{
+    using namespace design;
+    const double w = cutoffHz / static_cast<double>(sampleRate);
+    const bool highpass = filterType != 0;
+    const bool sharp = edgeMode == 1;
+    switch (filterOrder) {
+    case 0:
+        if (highpass)
+            firstOrderHighpass(firstOrder, highpassRatio(w));
+        else
+            firstOrderLowpass(firstOrder, w);
+        break;
+    case 1: {
+        const double d = sharp ? butterworthDamping : softDamping;
+        if (highpass)
+            secondOrderHighpass(section1, highpassRatio(w), d);
+        else
+            secondOrderLowpass(section1, w, d, poleFrequency(d));
+        break;
+    }
+    case 2:
+        if (highpass) {
+            secondOrderHighpass(section1, highpassRatio(w), sharp ? sharpDamping1 : softDamping);
+            secondOrderHighpass(section2, highpassRatio(w), sharp ? sharpDamping2 : softDamping);
+        } else {
+            secondOrderLowpass(section1, w, sharp ? sharpDamping1 : softDamping, sharp ? sharpPole1 : 0.0);
+            secondOrderLowpass(section2, w, sharp ? sharpDamping2 : softDamping, sharp ? sharpPole2 : 0.0);
+        }
+        break;
+    default:
+        break;
+    }
+    updateTail();
+}
+
+void Plugin::updateTail()
+{
+    std::uint32_t frames = 0;
+    switch (filterOrder) {
+    case 0:
+        frames = ringFrames(std::fabs(firstOrder.a1), 10.4, 1);
+        break;
+    case 1:
+        frames = ringFrames(poleRadius(section1), 14.0, 2);
+        break;
+    case 2:
+        frames = ringFrames(std::max(poleRadius(section1), poleRadius(section2)), 18.9, 4);
+        break;
+    default:
+        break;
+    }
+    tail.store(frames, std::memory_order_relaxed);
+}
+
+void Plugin::clearStates()
+{
+    section1.clear();
+    section2.clear();
+    firstOrder.clear();
+}
+
+void Plugin::recoverFromNonFinite()
+{
+    if (!kiv::isFinite(firstOrder.s) || !kiv::isFinite(section1.s1) || !kiv::isFinite(section1.s2) ||
+        !kiv::isFinite(section2.s1) || !kiv::isFinite(section2.s2))
+        clearStates();
+}
+
+} // namespace Staticut
