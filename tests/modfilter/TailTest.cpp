@@ -4,6 +4,8 @@
 // high one swept down four octaves by the LFO, with and without oversampling,
 // and for both units in serial and in parallel.
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,9 +32,10 @@ struct Case {
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
     const Case& c = info.param;
-    return "T" + std::to_string(c.type1) + "_T" + std::to_string(c.type2) + "_R" + std::to_string(c.routing) + "_Q" +
-        std::to_string(static_cast<int>(c.q)) + "_F" + std::to_string(static_cast<int>(c.cutoff)) + "_M" +
-        std::to_string(static_cast<int>(c.mod)) + "_S" + std::to_string(c.rate);
+    std::ostringstream name;
+    name << 'T' << c.type1 << "_T" << c.type2 << "_R" << c.routing << "_Q" << static_cast<int>(c.q) << "_F"
+         << static_cast<int>(c.cutoff) << "_M" << static_cast<int>(c.mod) << "_S" << c.rate;
+    return name.str();
 }
 
 class FilterTail : public testing::TestWithParam<Case> {};
