@@ -26,6 +26,7 @@
 // the per-frame arithmetic, so the output is that of frame-by-frame
 // processing, bit for bit, whatever the block size.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -90,6 +91,12 @@ public:
     bool limiterEnabled() const { return limiterOn; }
     // N - 1 frames.
     std::uint32_t lookaheadDelay() const { return static_cast<std::uint32_t>(lookahead.size()) - 1; }
+    // The N - 1 frames that setLimiterAttack(seconds) gives at the rate set
+    // last; reads only what setSampleRate writes, so any thread may ask.
+    std::uint32_t lookaheadDelayFor(float seconds) const
+    {
+        return static_cast<std::uint32_t>(lookaheadLength(std::min(seconds, maxLimiterAttack), sampleRate)) - 1;
+    }
 
 private:
     // Inputs beyond this magnitude (+192 dBFS) are no audio: they are clamped,

@@ -11,6 +11,7 @@ namespace Comp {
 
 static_assert(kiv::Effect<Plugin>, "Comp::Plugin must meet the effect contract");
 static_assert(kiv::OffersGainReduction<Plugin>, "Comp::Plugin must offer gainReductionDb");
+static_assert(kiv::OffersTail<Plugin>, "Comp::Plugin must report its tail");
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
@@ -59,11 +60,15 @@ void Plugin::parameterChanged(std::uint32_t id)
 }
 
 // "Off" -1 s (limiter off), "0 ms" 0, then 1, 2, 4, 8 ms: ((1 << k) >> 2) ms.
-void Plugin::applyLimiterAttack()
+float Plugin::limiterSeconds() const
 {
     const long k = std::clamp(limiterAttack.index(), 0L, 5L);
-    const float seconds = k > 0 ? static_cast<float>((1 << k) >> 2) * 0.001f : -1.0f;
-    compressor.setLimiterAttack(seconds);
+    return k > 0 ? static_cast<float>((1 << k) >> 2) * 0.001f : -1.0f;
+}
+
+void Plugin::applyLimiterAttack()
+{
+    compressor.setLimiterAttack(limiterSeconds());
     // lround(fs max(0, A)) frames, the core's delay N - 1.
     host->setLatency(compressor.lookaheadDelay());
 }

@@ -25,6 +25,10 @@ public:
     void reset();
     // Audio thread, between blocks.
     void parameterChanged(std::uint32_t id);
+    // Any thread: a value held at the last input plays until the next hold
+    // instant, at most half a period (in half samples) later. Worked out from
+    // the settings, not from what the audio thread derived from them.
+    std::uint32_t tailFrames() const;
 
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)

@@ -52,7 +52,8 @@ struct TwoPole {
     };
     explicit TwoPole(const MultiFilter& unit)
         : s1(toVec(unit.twoPoleState[0])), s2(toVec(unit.twoPoleState[1])),
-          feedback(toVec(unit.type == Notch2 ? unit.notchFeedback : unit.twoPoleFeedback)), type(unit.type)
+          feedback(toVec(unit.type == Notch2 ? unit.notchFeedback : unit.twoPoleFeedback)),
+          offset(splat(unit.saturationOffset)), type(unit.type)
     {
     }
     [[gnu::always_inline]] Coef coef(Vec g) const
@@ -72,7 +73,7 @@ struct TwoPole {
     [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
         const Vec S = (c.G * s1 + s2) * c.G1;
-        const Vec K = feedback * saturation2(s2 + 0.08);
+        const Vec K = feedback * saturation2(s2 + offset);
         const Vec den = 1.0 - c.B * K;
         Vec y;
         switch (type) {
@@ -104,7 +105,7 @@ struct TwoPole {
         unit.twoPoleState[0] = toPair(s1);
         unit.twoPoleState[1] = toPair(s2);
     }
-    Vec s1, s2, feedback;
+    Vec s1, s2, feedback, offset;
     std::int32_t type;
 };
 
@@ -113,7 +114,8 @@ struct TwoPole {
 struct Ladder {
     explicit Ladder(const MultiFilter& unit)
         : l1(toVec(unit.ladderState[0])), l2(toVec(unit.ladderState[1])), l3(toVec(unit.ladderState[2])),
-          l4(toVec(unit.ladderState[3])), k(toVec(unit.ladderFeedback)), m(toVec(unit.ladderMakeup))
+          l4(toVec(unit.ladderState[3])), k(toVec(unit.ladderFeedback)), m(toVec(unit.ladderMakeup)),
+          offset(splat(unit.saturationOffset))
     {
     }
     void store(MultiFilter& unit) const
@@ -123,7 +125,7 @@ struct Ladder {
         unit.ladderState[2] = toPair(l3);
         unit.ladderState[3] = toPair(l4);
     }
-    Vec l1, l2, l3, l4, k, m;
+    Vec l1, l2, l3, l4, k, m, offset;
 };
 
 // LP4: four low-pass stages; P = G⁴ n.
@@ -140,7 +142,7 @@ struct Lowpass4 : Ladder {
     }
     [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
-        const Vec n = saturation4(x - k * l4 + 0.08);
+        const Vec n = saturation4(x - k * l4 + offset);
         const Vec P = c.G4 * n;
         const Vec S4 = (((c.G * l1 + l2) * c.G + l3) * c.G + l4) * c.G1;
         const Vec y = (P * x + S4) / (1.0 + P * k);
@@ -169,7 +171,7 @@ struct Highpass4 : Ladder {
     }
     [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
-        const Vec u = (x + k * (l1 + l2 + l3 + l4)) / (1.0 + k * shape) + 0.08;
+        const Vec u = (x + k * (l1 + l2 + l3 + l4)) / (1.0 + k * shape) + offset;
         const Vec n = saturation4(u);
         shape = n;
         const Vec P = c.G1to4 * n;
@@ -207,7 +209,7 @@ struct Bandpass4 : Ladder {
     }
     [[gnu::always_inline]] Vec step(Vec x, const Coef& c)
     {
-        const Vec n = saturation4(x + k * (l3 - l4) + 0.08);
+        const Vec n = saturation4(x + k * (l3 - l4) + offset);
         const Vec P = c.GG1squared * n;
         const Vec S4 = (((c.G1 * l1 - l2) * c.G + l3) * c.G1 - l4) * c.G1;
         const Vec y = (P * x + S4) / (1.0 - P * k);

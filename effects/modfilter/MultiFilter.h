@@ -46,6 +46,10 @@ enum FilterType : std::int32_t {
 class MultiFilter {
 public:
     MultiFilter();
+    // A unit without a comb line, which allocates nothing: for stepping the
+    // other types outside the audio path (see Ring.h). Comb types need the line.
+    struct NoCombLine {};
+    explicit MultiFilter(NoCombLine) {}
 
     // Filters one frame by `type` with the cutoff coefficients g (> 0 per lane);
     // any type outside 1..11 returns x and changes nothing. The block
@@ -83,6 +87,9 @@ public:
     Pair cutoffStep = {};    // per-frame change of cutoffCurrent in this block
     double combFeedback = 0.0;
     double wetGain = 0.0;
+    // Added to the saturators' inputs, so that silence does not sit at their
+    // largest gain. Ring.cpp sets it to 0 to study the loops at that gain.
+    double saturationOffset = 0.08;
 };
 
 } // namespace ModFilter

@@ -26,8 +26,8 @@ TEST(BandcleaveClap, DescriptorNamesTwBandcleave)
     ASSERT_TRUE(host.create("twBandcleave"));
 }
 
-// Port names are generic ("Main", then "Aux"), unlike the VST3 bus names;
-// only input 0 and output 0 are main ports and form the in-place pair.
+// Ports carry the VST3 bus names; only input 0 and output 0 are main ports
+// and form the in-place pair.
 TEST(BandcleaveClap, OneInputPortAndThreeOutputPorts)
 {
     kivtest::ClapHost host;
@@ -42,10 +42,10 @@ TEST(BandcleaveClap, OneInputPortAndThreeOutputPorts)
         bool main;
         clap_id inPlacePair;
     };
-    const Row rows[] = {{true, 0, "Main", true, 0},
-                        {false, 0, "Main", true, 0},
-                        {false, 1, "Aux", false, CLAP_INVALID_ID},
-                        {false, 2, "Aux", false, CLAP_INVALID_ID}};
+    const Row rows[] = {{true, 0, "Main In", true, 0},
+                        {false, 0, "Low Out", true, 0},
+                        {false, 1, "Mid Out", false, CLAP_INVALID_ID},
+                        {false, 2, "High Out", false, CLAP_INVALID_ID}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.isInput ? "input " : "output ") + std::to_string(r.index));
         const std::optional<clap_audio_port_info> info = host.portInfo(r.index, r.isInput);

@@ -67,7 +67,7 @@ TEST(BandcleavePlugin, ParameterTable)
         std::uint32_t min, max, initial; // float bit patterns
     };
     const Row rows[] = {
-        {2, "Filter Order", "", kiv::List, false, std::bit_cast<std::uint32_t>(0.0f),
+        {2, "Filter Order", "", kiv::List, true, std::bit_cast<std::uint32_t>(0.0f),
          std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(0.0f)},
         {0, "Split Freq 1", "Hz", kiv::Continuous, true, 0x408a4d3c, 0x4166cdaf, 0x4103a93e},
         {1, "Split Freq 2", "Hz", kiv::Continuous, true, 0x408a4d3c, 0x4166cdaf, 0x4166cdaf},

@@ -84,7 +84,7 @@ TEST_F(CompPlugin, ListsItsParametersInOrder)
         {2, "Ratio", "", 0.0f, std::log2(20.0f), 0.0f, true},
         {3, "Attack", "ms", 0.0f, std::cbrt(20.0f), 1.0f, true},
         {4, "Release", "ms", std::log2(40.0f), std::log2(1000.0f), std::log2(200.0f), true},
-        {7, "Limiter Attack", "", 0.0f, 5.0f, 0.0f, false},
+        {7, "Limiter Attack", "", 0.0f, 5.0f, 0.0f, true},
         {5, "Output", "dB", -24.0f, 0.0f, 0.0f, true},
     };
     ASSERT_EQ(effect.params.size(), std::size(expected));
@@ -118,7 +118,10 @@ TEST_F(CompPlugin, FormatsValuesAsTheUserSeesThem)
 TEST_F(CompPlugin, AttackStoresTheCubeRoot)
 {
     EXPECT_EQ(effect.attack.fromExternal(20.0f), std::cbrt(20.0f));
-    const float s = effect.attack.max;
+    // The ends show exactly the shown ends; between them the cube, in float.
+    EXPECT_EQ(effect.attack.toExternal(effect.attack.max), 20.0f);
+    EXPECT_EQ(effect.attack.toExternal(effect.attack.min), 0.0f);
+    const float s = 0.75f * effect.attack.max;
     EXPECT_EQ(effect.attack.toExternal(s), (s * s) * s);
     // Half of the host's normalised range is an eighth of 20 ms.
     EXPECT_NEAR(effect.attack.toExternal(0.5f * effect.attack.max), 2.5f, 1e-5f);

@@ -26,9 +26,9 @@ struct Row {
 
 // clang-format off
 const Row table[] = {
-    { 0, "Filter Type 1",  "",         kiv::List,        0.0f,            11.0f,            0.0f,             false, -1},
-    { 1, "Filter Type 2",  "",         kiv::List,        0.0f,            11.0f,            0.0f,             false, -1},
-    { 2, "Filter Routing", "",         kiv::List,        0.0f,            2.0f,             0.0f,             false, -1},
+    { 0, "Filter Type 1",  "",         kiv::List,        0.0f,            11.0f,            0.0f,             true,  -1},
+    { 1, "Filter Type 2",  "",         kiv::List,        0.0f,            11.0f,            0.0f,             true,  -1},
+    { 2, "Filter Routing", "",         kiv::List,        0.0f,            2.0f,             0.0f,             true,  -1},
     { 3, "Filter Balance", "%",        kiv::Continuous,  0.0f,            100.0f,           100.0f,           true,  1},
     { 4, "Filter Cutoff",  "Hz",       kiv::Continuous,  std::log2(10.0f), std::log2(22000.0f), std::log2(22000.0f), true, 1},
     { 5, "Filter Offset",  "st",       kiv::Continuous, -36.0f,           36.0f,            0.0f,             true,  1},
@@ -37,9 +37,9 @@ const Row table[] = {
     { 8, "Amp Mod",        "%",        kiv::Continuous,  0.0f,            100.0f,           0.0f,             true,  1},
     { 9, "LFO Rate",       "Hz",       kiv::Continuous,  std::log2(0.02f), std::log2(20.0f), 0.0f,             true,  2},
     {10, "LFO Phase",      "\xC2\xB0", kiv::Continuous,  0.0f,            360.0f,           0.0f,             true,  1},
-    {11, "LFO Sync",       "",         kiv::List,        0.0f,            27.0f,            0.0f,             false, -1},
-    {12, "LFO Wave",       "",         kiv::List,        0.0f,            4.0f,             0.0f,             false, -1},
-    {13, "LFO Stereo",     "",         kiv::List,        0.0f,            1.0f,             0.0f,             false, -1},
+    {11, "LFO Sync",       "",         kiv::List,        0.0f,            27.0f,            0.0f,             true,  -1},
+    {12, "LFO Wave",       "",         kiv::List,        0.0f,            4.0f,             0.0f,             true,  -1},
+    {13, "LFO Stereo",     "",         kiv::List,        0.0f,            1.0f,             0.0f,             true,  -1},
     {14, "Pan Law",        "dB",       kiv::Continuous, -9.0f,           -3.0f,            -6.0f,             true,  1},
     {15, "Mix",            "%",        kiv::Continuous,  0.0f,            100.0f,           100.0f,           true,  1},
     {16, "Output",         "dB",       kiv::Continuous, -12.0f,           12.0f,            0.0f,             true,  1},

@@ -58,7 +58,7 @@ TEST(TwinsweepVst3, ParameterInformation)
         EXPECT_EQ(info.id, static_cast<ParamID>(i));
         EXPECT_EQ(vst3host::narrow(info.title), names[i]);
         EXPECT_EQ((info.flags & ParameterInfo::kIsList) != 0, lists[i]) << names[i];
-        EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, !lists[i]) << names[i];
+        EXPECT_NE(info.flags & ParameterInfo::kCanAutomate, 0) << names[i];
     }
     // The degree sign arrives as one UTF-16 unit.
     const ParameterInfo phaseInfo = plugin->parameterInfo(phase);

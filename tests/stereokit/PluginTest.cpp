@@ -28,8 +28,8 @@ TEST(StereokitPlugin, ParameterTable)
         bool automatable;
     } expected[] = {
         {0, "Delay L", "ms", 0, -100, 100, 0, true},   {1, "Delay R", "ms", 0, -100, 100, 0, true},
-        {2, "Delay Link", "", 2, 0, 1, 1, false},      {3, "Invert L", "", 2, 0, 1, 0, false},
-        {4, "Invert R", "", 2, 0, 1, 0, false},        {5, "Flip L-R", "", 2, 0, 1, 0, false},
+        {2, "Delay Link", "", 2, 0, 1, 1, true},       {3, "Invert L", "", 2, 0, 1, 0, true},
+        {4, "Invert R", "", 2, 0, 1, 0, true},         {5, "Flip L-R", "", 2, 0, 1, 0, true},
         {6, "Width", "%", 0, 0, 200, 100, true},       {7, "Pan", "%", 0, -100, 100, 0, true},
         {8, "Gain", "dB", 0, -36, 24, 0, true},
     };
