@@ -30,6 +30,10 @@ public:
     const float max;
     std::atomic<float> value;
     std::atomic<float> modulation{0.0f};
+    // The stored value a host resets the parameter to: its value when the
+    // effect was constructed, recorded by the adapters (recordDefaults) before
+    // any state is loaded. Main thread only.
+    float defaultValue;
 
     virtual float toExternal(float stored) const = 0;
     virtual float fromExternal(float shown) const = 0;
@@ -71,7 +75,8 @@ public:
 protected:
     Parameter(std::uint32_t id, const char* name, const char* unit, bool automatable, std::int32_t kind,
               float min, float max, float initial)
-        : id(id), name(name), unit(unit), automatable(automatable), kind(kind), min(min), max(max), value(initial)
+        : id(id), name(name), unit(unit), automatable(automatable), kind(kind), min(min), max(max), value(initial),
+          defaultValue(initial)
     {
     }
     // Parameters are members of their effect and never deleted through a base pointer.
@@ -101,27 +106,38 @@ public:
 };
 
 // Stores base-2 logarithms of the shown values, so a host's linear range and a
-// modulation offset of 1.0 both move the shown value by octaves.
+// modulation offset of 1.0 both move the shown value by octaves. 2^log2(x) in
+// single precision need not give x back (22000 returns as 21999.998), so the
+// ends of the stored range show exactly the shown ends they were made from.
 class ParameterLog : public Parameter {
 public:
     ParameterLog(std::uint32_t id, const char* name, const char* unit, float min, float max, float initial,
                  std::int32_t decimals)
         : Parameter(id, name, unit, true, Continuous, std::log2(min), std::log2(max), std::log2(initial)),
-          decimals(decimals)
+          decimals(decimals), shownMin(min), shownMax(max)
     {
     }
-    float toExternal(float stored) const override { return std::exp2(stored); }
+    float toExternal(float stored) const override
+    {
+        if (stored == this->min)
+            return shownMin;
+        if (stored == this->max)
+            return shownMax;
+        return std::exp2(stored);
+    }
     float fromExternal(float shown) const override { return std::log2(shown); }
     void format(std::ostream& out, float shown) const override;
 
     const std::int32_t decimals;
+    const float shownMin;
+    const float shownMax;
 };
 
 class ParameterEnum : public Parameter {
 public:
     ParameterEnum(std::uint32_t id, const char* name, const char* const* names, std::size_t count,
                   float initialIndex)
-        : Parameter(id, name, "", false, List, 0.0f, static_cast<float>(count - 1), initialIndex), names(names),
+        : Parameter(id, name, "", true, List, 0.0f, static_cast<float>(count - 1), initialIndex), names(names),
           count(count)
     {
     }
@@ -146,7 +162,7 @@ public:
 class ParameterSwitch : public Parameter {
 public:
     ParameterSwitch(std::uint32_t id, const char* name, float initial)
-        : Parameter(id, name, "", false, List, 0.0f, 1.0f, initial)
+        : Parameter(id, name, "", true, List, 0.0f, 1.0f, initial)
     {
     }
     float toExternal(float stored) const override { return stored >= 0.5f ? 1.0f : 0.0f; }
@@ -164,6 +180,15 @@ public:
     float fromExternal(float shown) const override { return shown; }
     void format(std::ostream& out, float shown) const override;
 };
+
+// Records every parameter's current value as its default. The adapters call it
+// once, right after constructing the effect and before any state is loaded.
+template <class Params>
+void recordDefaults(const Params& params)
+{
+    for (Parameter* p : params)
+        p->defaultValue = p->get();
+}
 
 // A list entry or switch state typed as it is shown: the shown value of the
 // entry whose text equals `text`, ignoring case, surrounding spaces and the

@@ -33,16 +33,18 @@ public:
     // posted ids if the lock is free and calls effect.parameterChanged for each,
     // in ascending order. When the lock is busy nothing is dispatched and the
     // ids wait for the next block; `dispatching` keeps the last hand-over.
+    // Returns whether parameterChanged ran for any id.
     template <class Effect>
-    void dispatchPendingChanges(Effect& effect)
+    bool dispatchPendingChanges(Effect& effect)
     {
         if (!mutex.try_lock())
-            return;
+            return false;
         pendingChanges.swap(dispatching);
         pendingChanges.clear();
         mutex.unlock();
         for (const std::uint32_t id : dispatching)
             effect.parameterChanged(id);
+        return !dispatching.empty();
     }
 
     // Stores the values of a decoded state section (shown values) into the

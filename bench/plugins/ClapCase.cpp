@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "bench/plugins/BenchCase.h"
-#include "tools/heavy/HeavySettings.h"
 #include "tests/hosts/clap/ClapBlock.h"
 #include "tests/hosts/clap/ClapInstance.h"
 #include "tests/hosts/clap/ClapLibrary.h"
@@ -23,15 +22,24 @@ struct Buffers {
     }
 };
 
-void queueHeavySetting(const kivtest::ClapInstance& instance, kivtest::ClapBlock& block, const std::string& plugin)
+void queueSetting(const kivtest::ClapInstance& instance, kivtest::ClapBlock& block,
+                  std::span<const kivheavy::Setting> setting)
 {
-    for (const kivheavy::Setting& s : kivheavy::heavySetting(plugin)) {
+    for (const kivheavy::Setting& s : setting) {
         const kivtest::ParamInfo* param = instance.findParam(std::to_string(s.id));
         const auto value = param ? instance.parseValue(*param, s.text) : std::nullopt;
         if (!value)
-            throw std::runtime_error("heavy setting: parameter " + std::to_string(s.id) + " does not take " + s.text);
+            throw std::runtime_error("setting: parameter " + std::to_string(s.id) + " does not take " + s.text);
         block.queueValue(*param, *value);
     }
+}
+
+// Points the first input port's two channels at the noise block at `position`;
+// further input ports stay silent.
+void readNoise(Buffers& in, std::uint32_t position)
+{
+    for (int ch = 0; ch < 2 && static_cast<std::size_t>(ch) < in.pointers.size(); ++ch)
+        in.pointers[static_cast<std::size_t>(ch)] = const_cast<float*>(noise(ch).data()) + position;
 }
 
 } // namespace
@@ -45,21 +53,24 @@ void runClap(benchmark::State& state, const Case& c)
         kivtest::ClapBlock block(instance);
         Buffers in(2 * instance.inputPorts(), c.frames);
         Buffers out(2 * instance.outputPorts(), c.frames);
-        for (std::uint32_t i = 0; i < c.frames; ++i)
-            for (int ch = 0; ch < 2 && instance.inputPorts() > 0; ++ch)
-                in.storage[static_cast<std::size_t>(ch)][i] = testSignal(ch, i);
-        if (c.heavy)
-            queueHeavySetting(instance, block, c.plugin);
+        std::uint32_t position = 0;
+        readNoise(in, position);
+        queueSetting(instance, block, c.setting);
         // A latency change asks for a restart; a host obliges before playing on.
         block.process(in.pointers.data(), out.pointers.data(), c.frames);
         if (instance.restartRequested())
             instance.activate(sampleRate, c.frames);
 
+        auto processNext = [&] {
+            position = nextBlock(position, c.frames);
+            readNoise(in, position);
+            block.process(in.pointers.data(), out.pointers.data(), c.frames);
+        };
         const auto warmUp = static_cast<int>(warmUpSeconds * sampleRate / c.frames);
         for (int i = 0; i < warmUp; ++i)
-            block.process(in.pointers.data(), out.pointers.data(), c.frames);
+            processNext();
         for (auto _ : state) {
-            block.process(in.pointers.data(), out.pointers.data(), c.frames);
+            processNext();
             benchmark::DoNotOptimize(out.storage[0][0]);
             benchmark::ClobberMemory();
         }

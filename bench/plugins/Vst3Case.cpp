@@ -1,5 +1,5 @@
 // The VST3 cases: the library's GetPluginFactory through the project's VST3
-// test host, processing 64-bit samples.
+// test host, processing 64-bit samples at the plug-in's defaults.
 
 #include "bench/plugins/BenchCase.h"
 #include "tests/hosts/vst3/Vst3Host.h"
@@ -17,14 +17,24 @@ void runVst3Double(benchmark::State& state, const Case& c)
         handler.recording = false;
         plugin->prepare({sampleRate, Steinberg::Vst::kSample64, static_cast<Steinberg::int32>(c.frames), &handler});
         auto block = plugin->block<double>(static_cast<Steinberg::int32>(c.frames));
-        block.fillInputs([](int i) { return testSignal(0, static_cast<std::uint32_t>(i)); });
         Steinberg::Vst::ProcessData& data = block.prepare();
+        // The first input bus reads the noise in place of its own buffers.
+        double* input[2] = {};
+        std::uint32_t position = 0;
+        auto processNext = [&] {
+            position = nextBlock(position, c.frames);
+            for (int ch = 0; ch < 2; ++ch)
+                input[ch] = const_cast<double*>(noiseDouble(ch).data()) + position;
+            if (!block.hostInputs.empty())
+                block.hostInputs[0].channelBuffers64 = input;
+            plugin->process(data);
+        };
 
         const auto warmUp = static_cast<int>(warmUpSeconds * sampleRate / c.frames);
         for (int i = 0; i < warmUp; ++i)
-            plugin->process(data);
+            processNext();
         for (auto _ : state) {
-            plugin->process(data);
+            processNext();
             benchmark::DoNotOptimize(block.out(0, 0)[0]);
             benchmark::ClobberMemory();
         }

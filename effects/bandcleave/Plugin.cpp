@@ -1,5 +1,6 @@
 #include "effects/bandcleave/Plugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kiv/EffectTraits.h"
@@ -8,6 +9,7 @@ namespace Bandcleave {
 
 static_assert(kiv::Effect<Plugin>);
 static_assert(kiv::inputBusCount<Plugin> == 1 && kiv::outputBusCount<Plugin> == 3);
+static_assert(kiv::OffersTail<Plugin>);
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
@@ -40,6 +42,13 @@ void Plugin::parameterChanged(std::uint32_t id)
     default:
         break;
     }
+}
+
+std::uint32_t Plugin::tailFrames() const
+{
+    constexpr double periods = 5.0;
+    const double lowest = std::exp2(std::min(splitFreq1.modulated(), splitFreq2.modulated()));
+    return static_cast<std::uint32_t>(std::ceil(periods / (lowest * samplePeriod)));
 }
 
 void Plugin::updateSplit1()

@@ -2,7 +2,7 @@
 // twBandcleave: a Linkwitz-Riley crossover from one stereo input to three
 // stereo outputs (low, mid, high). "Split Freq 2" at the top of its range
 // selects two bands: the upper band goes to the mid output and the high output
-// carries zeros. No latency, no tail.
+// carries zeros. No latency; the filters ring on after the input stops.
 
 #include <array>
 #include <cstdint>
@@ -50,6 +50,14 @@ public:
     }
 
     const Crossover& dsp() const { return crossover; }
+
+    // Any thread: five periods of the lower split frequency. The slowest
+    // poles are those of the lowest split, decaying by e^(-2 pi zeta) a
+    // period with zeta at least 0.707 (Butterworth), so the cascades of the
+    // low band (repeated poles, up to t^3 e^(-sigma t)) are below -90 dB of
+    // twice full scale after five. Worked out from the settings, not from what
+    // the audio thread derived from them.
+    std::uint32_t tailFrames() const;
 
     //                           id           name            unit  min     max       initial  decimals
     kiv::ParameterEnum filterOrder{FilterOrder, "Filter Order",       orderNames,               0};

@@ -17,21 +17,30 @@
 // rf = (r - 1) / r. The limiter exponent log2(avg) / rf is kept inside the
 // range where the fast 2^x is exact in form, and the envelope maximum ignores a
 // NaN operand, so no input or setting can pin the envelope at infinity or NaN.
+//
+// Frames run in chunks, stage by stage: the input check and the detector four
+// frames at a time (Lanes.h); the look-ahead ring and the limiter's hold and
+// running sums frame by frame; the limiter's power four frames at a time; the
+// follower, the only recursion, frame by frame; then the gain computer, the
+// metering peak and the output gain four frames at a time. Each stage keeps
+// the per-frame arithmetic, so the output is that of frame-by-frame
+// processing, bit for bit, whatever the block size.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "kiv/dsp/FastMath.h"
+#include "kiv/dsp/Pair.h"
 
 namespace Comp {
 
 class Compressor {
 public:
-    struct Frame {
-        float left;
-        float right;
-    };
+    using Frame = kiv::Pair<float>;
+
+    // Frames per call of processChunk.
+    static constexpr std::uint32_t chunkFrames = 64;
 
     // Longest look-ahead; the rings are sized for it whenever the rate is set,
     // so no later setting allocates.
@@ -61,9 +70,18 @@ public:
     // Clears the signal state; keeps settings and ring positions.
     void reset();
 
-    // Audio thread: once per block, then process once per frame.
+    // Audio thread: once per block, then processChunk or process.
     void beginBlock();
-    Frame process(float left, float right);
+    // Up to chunkFrames frames; the outputs may be the inputs.
+    void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                      std::uint32_t frames);
+    // One frame.
+    Frame process(float left, float right)
+    {
+        Frame out;
+        processChunk(&left, &right, &out.left, &out.right, 1);
+        return out;
+    }
 
     // Any thread: the largest gain-computer output since the previous call
     // (log2 units, never below 0), and restarts the measurement.
@@ -73,6 +91,12 @@ public:
     bool limiterEnabled() const { return limiterOn; }
     // N - 1 frames.
     std::uint32_t lookaheadDelay() const { return static_cast<std::uint32_t>(lookahead.size()) - 1; }
+    // The N - 1 frames that setLimiterAttack(seconds) gives at the rate set
+    // last; reads only what setSampleRate writes, so any thread may ask.
+    std::uint32_t lookaheadDelayFor(float seconds) const
+    {
+        return static_cast<std::uint32_t>(lookaheadLength(std::min(seconds, maxLimiterAttack), sampleRate)) - 1;
+    }
 
 private:
     // Inputs beyond this magnitude (+192 dBFS) are no audio: they are clamped,
@@ -83,23 +107,7 @@ private:
     static constexpr float minExponent = -126.0f;
     static constexpr float maxExponent = 127.0f;
 
-    static float sanitize(float x)
-    {
-        if (x >= -maxInputLevel && x <= maxInputLevel)
-            return x;
-        return x > 0.0f ? maxInputLevel : (x < 0.0f ? -maxInputLevel : 0.0f);
-    }
-    // max(a, b) that ignores a NaN operand (0 when both are NaN).
-    static float maxIgnoringNan(float a, float b)
-    {
-        if (b > a)
-            return b;
-        if (a == a)
-            return a;
-        return b == b ? b : 0.0f;
-    }
     static std::int32_t lookaheadLength(float seconds, float rate);
-    float limiterEnvelope(float level);
 
     std::atomic<float> peak{0.0f};
     float outputGain = 1.0f;
@@ -123,83 +131,5 @@ private:
     std::uint32_t prefixIndex = 0;
     float inverseLength = 0.0f;
 };
-
-// Limiter stage: peak hold, moving average over the N newest held values by a
-// ring of running sums, then avg^(1/rf) = 2^(log2(avg) / rf).
-inline float Compressor::limiterEnvelope(float level)
-{
-    if (level > held || holdCounter == 0) {
-        held = level;
-        holdCounter = holdLength;
-    } else {
-        --holdCounter;
-    }
-    const std::uint32_t j = prefixIndex;
-    std::uint32_t k = j + 1;
-    if (k == prefixSums.size())
-        k = 0;
-    const float running = prefixSums[j] + held;
-    const float avg = (running - prefixSums[k]) * inverseLength;
-    prefixSums[k] = running;
-    prefixIndex = k;
-
-    // At ratio 1 the exponent is infinite: the limiter has no effect there.
-    if (!(ratioFactor > 0.0f))
-        return 0.0f;
-    float x = kiv::fastLog2(avg) / ratioFactor;
-    if (!(x >= minExponent))
-        return 0.0f;
-    if (x > maxExponent)
-        x = maxExponent;
-    return kiv::fastExp2(x);
-}
-
-inline Compressor::Frame Compressor::process(float left, float right)
-{
-    left = sanitize(left);
-    right = sanitize(right);
-
-    lookahead[lookaheadIndex] = {left, right};
-    if (++lookaheadIndex == lookahead.size())
-        lookaheadIndex = 0;
-    const Frame delayed = lookahead[lookaheadIndex];
-
-    const float absLeft = left < 0.0f ? -left : left;
-    const float absRight = right < 0.0f ? -right : right;
-    const float level = absLeft > absRight ? absLeft : absRight;
-
-    const float limit = limiterOn ? limiterEnvelope(level) : 0.0f;
-
-    const float c = level > envelope ? attackCoef : releaseCoef;
-    envelope = maxIgnoringNan(limit, level + (envelope - level) * c);
-
-    constexpr float w = 0.49828923f;  // 3 dB in log2 units
-    constexpr float knee = 0.50171667f; // 1 / (4 w)
-    const float h = threshDown;
-    const float m = threshUp + h;
-    const float lv = kiv::fastLog2(envelope + 0.01f);
-    float n;
-    if (lv >= h + w) {
-        n = lv - h;
-    } else if (lv > h - w) {
-        const float d = lv - (h - w);
-        n = knee * (d * d);
-    } else if (lv < m - w) {
-        n = lv - m;
-    } else if (lv < m + w) {
-        const float d = lv - (m + w);
-        n = -knee * (d * d);
-    } else {
-        n = 0.0f;
-    }
-
-    // Only this thread raises the peak; a concurrent takePeak may clear it
-    // between load and store, and then n counts towards the next query.
-    if (n > peak.load(std::memory_order_relaxed))
-        peak.store(n, std::memory_order_relaxed);
-
-    const float g = kiv::fastExp2(-ratioFactor * (h + n));
-    return {outputGain * (g * delayed.left), outputGain * (g * delayed.right)};
-}
 
 } // namespace Comp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "kiv/EffectTraits.h"
 #include "kiv/dsp/FlushToZero.h"
@@ -10,6 +11,7 @@ namespace Comp {
 
 static_assert(kiv::Effect<Plugin>, "Comp::Plugin must meet the effect contract");
 static_assert(kiv::OffersGainReduction<Plugin>, "Comp::Plugin must offer gainReductionDb");
+static_assert(kiv::OffersTail<Plugin>, "Comp::Plugin must report its tail");
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
@@ -58,11 +60,15 @@ void Plugin::parameterChanged(std::uint32_t id)
 }
 
 // "Off" -1 s (limiter off), "0 ms" 0, then 1, 2, 4, 8 ms: ((1 << k) >> 2) ms.
-void Plugin::applyLimiterAttack()
+float Plugin::limiterSeconds() const
 {
     const long k = std::clamp(limiterAttack.index(), 0L, 5L);
-    const float seconds = k > 0 ? static_cast<float>((1 << k) >> 2) * 0.001f : -1.0f;
-    compressor.setLimiterAttack(seconds);
+    return k > 0 ? static_cast<float>((1 << k) >> 2) * 0.001f : -1.0f;
+}
+
+void Plugin::applyLimiterAttack()
+{
+    compressor.setLimiterAttack(limiterSeconds());
     // lround(fs max(0, A)) frames, the core's delay N - 1.
     host->setLatency(compressor.lookaheadDelay());
 }
@@ -90,12 +96,26 @@ void Plugin::processBlock(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sam
     Sample* outLeft = out.channels[0];
     Sample* outRight = out.channels[1];
     compressor.beginBlock();
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        // Read both inputs before writing: the buses may share memory.
-        const Compressor::Frame y =
-            compressor.process(static_cast<float>(inLeft[i]), static_cast<float>(inRight[i]));
-        outLeft[i] = static_cast<Sample>(y.left);
-        outRight[i] = static_cast<Sample>(y.right);
+    for (std::uint32_t start = 0; start < frames; start += Compressor::chunkFrames) {
+        const std::uint32_t n = std::min(Compressor::chunkFrames, frames - start);
+        if constexpr (std::is_same_v<Sample, float>) {
+            // The core reads a chunk's inputs before it writes its outputs:
+            // the buses may share memory.
+            compressor.processChunk(inLeft + start, inRight + start, outLeft + start, outRight + start, n);
+        } else {
+            // 64-bit samples are rounded to single precision for the core.
+            float left[Compressor::chunkFrames];
+            float right[Compressor::chunkFrames];
+            for (std::uint32_t i = 0; i < n; ++i) {
+                left[i] = static_cast<float>(inLeft[start + i]);
+                right[i] = static_cast<float>(inRight[start + i]);
+            }
+            compressor.processChunk(left, right, left, right, n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                outLeft[start + i] = static_cast<Sample>(left[i]);
+                outRight[start + i] = static_cast<Sample>(right[i]);
+            }
+        }
     }
 }
 

@@ -45,6 +45,9 @@ public:
     // Any thread: the largest overshoot over the downward threshold since the
     // previous call, in dB (0 or below); the read and the clear are one step.
     float gainReductionDb() { return compressor.takePeak() * -6.0206f; }
+    // Any thread: the output ends when the look-ahead has passed the last
+    // input; the gain only scales the delayed signal.
+    std::uint32_t tailFrames() const { return compressor.lookaheadDelayFor(limiterSeconds()); }
 
     // Listing order.
     //                               id             name              unit  min      max      initial  decimals
@@ -60,6 +63,7 @@ private:
     template <class Sample>
     void processBlock(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames);
     void applyLimiterAttack();
+    float limiterSeconds() const;
 
     Compressor compressor;
 };

@@ -7,6 +7,7 @@
 namespace Crusher {
 
 static_assert(kiv::Effect<Plugin>);
+static_assert(kiv::OffersTail<Plugin>);
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
@@ -37,6 +38,13 @@ void Plugin::parameterChanged(std::uint32_t id)
     default:
         break;
     }
+}
+
+std::uint32_t Plugin::tailFrames() const
+{
+    const double frequency = std::exp2(decimate.modulated());
+    const auto period = static_cast<std::uint32_t>(SampleHold::periodFor(sampleRate, frequency));
+    return (period + 1) / 2 + 1;
 }
 
 void Plugin::updateHoldPeriod()

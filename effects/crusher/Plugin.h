@@ -9,7 +9,7 @@
 #include "effects/crusher/SampleHold.h"
 #include "kiv/AudioBus.h"
 #include "kiv/PluginBase.h"
-#include "kiv/dsp/FlushToZero.h"
+#include "kiv/dsp/Stereo.h"
 
 namespace Crusher {
 
@@ -25,22 +25,20 @@ public:
     void reset();
     // Audio thread, between blocks.
     void parameterChanged(std::uint32_t id);
+    // Any thread: a value held at the last input plays until the next hold
+    // instant, at most half a period (in half samples) later. Worked out from
+    // the settings, not from what the audio thread derived from them.
+    std::uint32_t tailFrames() const;
 
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
     {
-        const kiv::ScopedFlushToZero ftz;
-        const Sample* inL = inputs[0].channels[0];
-        const Sample* inR = inputs[0].channels[1];
-        Sample* outL = outputs[0].channels[0];
-        Sample* outR = outputs[0].channels[1];
         SampleHold hold = sampleHold; // kept in registers for the block
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            const Pair q = quantiser.process(Pair{static_cast<double>(inL[i]), static_cast<double>(inR[i])});
-            const Pair y = hold.process(q);
-            outL[i] = static_cast<Sample>(y.left);
-            outR[i] = static_cast<Sample>(y.right);
-        }
+        const Quantiser q = quantiser;
+        if (q.on)
+            kiv::processStereo(inputs[0], outputs[0], frames, [&](Pair x) { return hold.process(q.quantise(x)); });
+        else
+            kiv::processStereo(inputs[0], outputs[0], frames, [&](Pair x) { return hold.process(x); });
         sampleHold = hold;
     }
 

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
-#include "effects/crusher/Pair.h"
+#include "kiv/dsp/Pair.h"
 
 namespace Crusher {
+
+using Pair = kiv::Pair<double>;
 
 class SampleHold {
 public:
@@ -28,11 +30,12 @@ public:
         phase &= ~std::int32_t{1};
     }
 
-    // phase = (phase + 1) mod period; the division runs only when it wraps.
+    // phase = (phase + 1) mod period; the division runs only for a phase left
+    // beyond a shorter new period.
     void advance()
     {
         if (++phase >= period)
-            phase %= period;
+            phase = phase == period ? 0 : phase % period;
     }
 
     void reset()
@@ -47,7 +50,7 @@ public:
             held = previous;
         advance();
         if (phase == 0)
-            held = {(previous.left + q.left) * 0.5, (previous.right + q.right) * 0.5};
+            held = (previous + q) * 0.5;
         advance();
         previous = q;
         return held;

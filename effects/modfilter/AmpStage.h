@@ -11,7 +11,7 @@
 // a value above 1/depth (a ramp seeded from a negative position) can make S
 // zero, where the gain falls back to a, the value the stage reduces to.
 
-#include "effects/modfilter/Pair.h"
+#include "effects/modfilter/Lanes.h"
 #include "kiv/dsp/FastMath.h"
 
 namespace ModFilter {
@@ -36,18 +36,16 @@ struct AmpStage {
         depth = {d, d};
     }
 
-    Pair gain(Pair v) const
+    Pair gain(Pair v) const { return toPair(gain(toVec(v), toVec(depth), toVec(c2), toVec(c1), toVec(c0))); }
+
+    // The same on vectors, with the members loaded once for a block.
+    static Vec gain(Vec v, Vec depth, Vec c2, Vec c1, Vec c0)
     {
-        const Pair a = {1.0 - v[0] * depth[0], 1.0 - v[1] * depth[1]};
-        const double S = a[0] + a[1];
-        if (S == 0.0)
-            return a;
-        Pair g;
-        for (int j = 0; j < 2; ++j) {
-            const double s = a[j] / S;
-            g[j] = ((c2[j] * s + c1[j]) * s + c0[j]) * S;
-        }
-        return g;
+        const Vec a = 1.0 - v * depth;
+        const Vec S = a + swapped(a); // aL + aR in both lanes
+        const Vec s = a / S;
+        const Vec g = ((c2 * s + c1) * s + c0) * S;
+        return select(S == 0.0, a, g);
     }
 
     Pair c2 = {};

@@ -110,61 +110,104 @@ void Lfo::seed(double p)
 
 Pair Lfo::next()
 {
-    Pair v;
+    Vec v;
+    fill(&v, 1);
+    return toPair(v);
+}
+
+void Lfo::fill(Vec* values, std::uint32_t frames)
+{
     switch (wave) {
-    case Sine: {
-        const double s = 0.5 + sine.x;
-        v = {s, s};
-        sine.advance();
-        break;
-    }
-    case Square: {
-        Pair target;
-        for (int j = 0; j < 2; ++j) {
-            target[j] = square[j] <= 0.5 ? 1.0 : 0.0;
-            square[j] = square[j] + increment[j];
-        }
-        if (square[0] >= 1.0) {
-            square[0] -= 1.0;
-            square[1] -= 1.0;
-            if (square[0] >= 1.0)
-                square = {wrapInto(square[0], 1.0), wrapInto(square[1], 1.0)};
-        }
-        for (int j = 0; j < 2; ++j)
-            v[j] = smooth(j, target[j]);
-        break;
-    }
+    case Sine: fillSine(values, frames); break;
+    case Square: fillSquare(values, frames); break;
     case RampUp:
-    case RampDown: {
-        Pair p = {ramp[0] + increment[0], ramp[1] + increment[1]};
-        if (p[0] >= 1.0) {
-            p[0] -= 1.0;
-            p[1] -= 1.0;
-            if (p[0] >= 1.0)
-                p = {wrapInto(p[0], 1.0), wrapInto(p[1], 1.0)};
-        }
-        ramp = p;
-        for (int j = 0; j < 2; ++j)
-            v[j] = smooth(j, wave == RampUp ? 1.0 - p[j] : p[j]);
-        break;
-    }
-    default: // Triangle
-        for (int j = 0; j < 2; ++j) {
-            double p = triangle[j];
-            v[j] = p < 1.0 ? p : 2.0 - p;
-            p = p + 2.0 * increment[j];
-            if (p >= 2.0) {
-                p -= 2.0;
-                if (p >= 2.0)
-                    p = wrapInto(p, 2.0);
-            }
-            triangle[j] = p;
-        }
-        break;
+    case RampDown: fillRamp(values, frames); break;
+    default: fillTriangle(values, frames); break;
     }
     if (stereo)
-        v[1] = 1.0 - v[1];
-    return v;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            values[i] = lanes(values[i], 1.0 - values[i]);
+}
+
+// Value p below 1, else 2 - p; then p advances by twice the increment and
+// wraps at 2 (each lane on its own).
+void Lfo::fillTriangle(Vec* values, std::uint32_t frames)
+{
+    Vec p = toVec(triangle);
+    const Vec step = 2.0 * toVec(increment);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        values[i] = select(p < 1.0, p, 2.0 - p);
+        p = p + step;
+        const Mask over = p >= 2.0;
+        if (anyLane(over)) {
+            for (int j = 0; j < 2; ++j) {
+                if (over[j]) {
+                    p[j] -= 2.0;
+                    if (p[j] >= 2.0)
+                        p[j] = wrapInto(p[j], 2.0);
+                }
+            }
+        }
+    }
+    triangle = toPair(p);
+}
+
+// 0.5 + x of the phasor before its step; both lanes the same.
+void Lfo::fillSine(Vec* values, std::uint32_t frames)
+{
+    kiv::RotatingPhasor phasor = sine;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        values[i] = splat(0.5 + phasor.x);
+        phasor.advance();
+    }
+    sine = phasor;
+}
+
+// Target 1 for p <= 0.5, else 0, smoothed; p advances and both lanes wrap
+// when lane 0 reaches 1.
+void Lfo::fillSquare(Vec* values, std::uint32_t frames)
+{
+    Vec p = toVec(square);
+    Vec s = toVec(smoothed);
+    const Vec inc = toVec(increment);
+    const Vec k = toVec(smoothing);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const Vec target = select(p <= 0.5, splat(1.0), splat(0.0));
+        p = p + inc;
+        if (p[0] >= 1.0) {
+            p = p - 1.0;
+            if (p[0] >= 1.0)
+                p = Vec{wrapInto(p[0], 1.0), wrapInto(p[1], 1.0)};
+        }
+        s = s + (target - s) * k;
+        values[i] = s;
+    }
+    square = toPair(p);
+    smoothed = toPair(s);
+}
+
+// p advances first and both lanes wrap when lane 0 reaches 1; the target,
+// 1 - p (Ramp Up) or p (Ramp Dn), is smoothed.
+void Lfo::fillRamp(Vec* values, std::uint32_t frames)
+{
+    Vec p = toVec(ramp);
+    Vec s = toVec(smoothed);
+    const Vec inc = toVec(increment);
+    const Vec k = toVec(smoothing);
+    const bool up = wave == RampUp;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        p = p + inc;
+        if (p[0] >= 1.0) {
+            p = p - 1.0;
+            if (p[0] >= 1.0)
+                p = Vec{wrapInto(p[0], 1.0), wrapInto(p[1], 1.0)};
+        }
+        const Vec target = up ? 1.0 - p : p;
+        s = s + (target - s) * k;
+        values[i] = s;
+    }
+    ramp = toPair(p);
+    smoothed = toPair(s);
 }
 
 } // namespace ModFilter

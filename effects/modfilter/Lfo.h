@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "effects/modfilter/Pair.h"
+#include "effects/modfilter/Lanes.h"
 #include "kiv/Transport.h"
 #include "kiv/dsp/RotatingPhasor.h"
 
@@ -59,6 +59,9 @@ public:
 
     // The value pair of this frame; advances the selected shape.
     Pair next();
+    // The values of the next `frames` frames, the same as that many next()
+    // calls: the shape is chosen once and its phase kept in registers.
+    void fill(Vec* values, std::uint32_t frames);
 
     Pair triangle = {};
     kiv::RotatingPhasor sine{0.5};
@@ -80,11 +83,10 @@ public:
 private:
     void setRotation(double cyclesPerFrame);
     void applyTempo();
-    double smooth(int lane, double target)
-    {
-        smoothed[lane] = smoothed[lane] + (target - smoothed[lane]) * smoothing[lane];
-        return smoothed[lane];
-    }
+    void fillTriangle(Vec* values, std::uint32_t frames);
+    void fillSine(Vec* values, std::uint32_t frames);
+    void fillSquare(Vec* values, std::uint32_t frames);
+    void fillRamp(Vec* values, std::uint32_t frames);
 };
 
 } // namespace ModFilter

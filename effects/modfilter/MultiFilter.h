@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "effects/modfilter/Pair.h"
+#include "effects/modfilter/Lanes.h"
 
 namespace ModFilter {
 
@@ -46,9 +46,14 @@ enum FilterType : std::int32_t {
 class MultiFilter {
 public:
     MultiFilter();
+    // A unit without a comb line, which allocates nothing: for stepping the
+    // other types outside the audio path (see Ring.h). Comb types need the line.
+    struct NoCombLine {};
+    explicit MultiFilter(NoCombLine) {}
 
     // Filters one frame by `type` with the cutoff coefficients g (> 0 per lane);
-    // any type outside 1..11 returns x and changes nothing.
+    // any type outside 1..11 returns x and changes nothing. The block
+    // processing runs the same kernels (Kernels.h) with the states in registers.
     Pair processSample(Pair x, Pair g);
 
     // Resonance terms for q in [0, 1]; the allpass feedback takes the sign of
@@ -82,13 +87,9 @@ public:
     Pair cutoffStep = {};    // per-frame change of cutoffCurrent in this block
     double combFeedback = 0.0;
     double wetGain = 0.0;
-
-private:
-    double twoPole(std::int32_t t, double x, double g, int lane);
-    double lowpass4(double x, double g, int lane);
-    double highpass4(double x, double g, int lane);
-    double bandpass4(double x, double g, int lane);
-    double allpass4(double x, double g, int lane);
+    // Added to the saturators' inputs, so that silence does not sit at their
+    // largest gain. Ring.cpp sets it to 0 to study the loops at that gain.
+    double saturationOffset = 0.08;
 };
 
 } // namespace ModFilter

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/modfilter/Ring.h"
+#include "kiv/Tail.h"
 #include "kiv/dsp/FastMath.h"
 
 namespace ModFilter {
@@ -117,6 +119,29 @@ void Plugin::parameterChanged(std::uint32_t id)
     default:
         break;
     }
+}
+
+std::uint32_t Plugin::tailFrames() const
+{
+    // The cutoff coefficients as updateCutoffTargets and process form them,
+    // lowered by the LFO's full depth (its value reaches 1).
+    const float hz = std::exp2(filterCutoff.modulated());
+    const double l = static_cast<double>(kiv::fastLog2(hz)) + cutoffScale;
+    const double o = static_cast<double>(filterOffset.modulated() * 0.083333336f);
+    const double depth = std::max(0.0, static_cast<double>(filterMod.modulated()));
+    const auto lowest = [this](double z) { return std::max(minCutoff, std::exp2(z)); };
+    const double q = filterQ.fraction();
+    const int steps = oversample ? 2 : 1;
+    const auto type = [](const kiv::ParameterEnum& p) {
+        return static_cast<std::int32_t>(std::clamp(p.index(), 0L, static_cast<long>(p.count) - 1));
+    };
+    const std::uint32_t ring1 = ringFrames(type(filterType1), q, lowest(l - o - depth), steps);
+    const std::uint32_t ring2 = ringFrames(type(filterType2), q, lowest(l + o - depth), steps);
+    if (filterRouting.index() == 1 || filterRouting.index() == 2)
+        return std::max(ring1, ring2);
+    if (ring1 == kiv::infiniteTail || ring2 == kiv::infiniteTail)
+        return kiv::infiniteTail;
+    return ring1 + ring2 < kiv::longestFiniteTail ? ring1 + ring2 : kiv::infiniteTail;
 }
 
 void Plugin::setSampleRate(std::int32_t rate)

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "effects/modfilter/AmpStage.h"
+#include "effects/modfilter/Lanes.h"
 #include "effects/modfilter/Lfo.h"
 #include "effects/modfilter/MultiFilter.h"
 #include "effects/modfilter/Names.h"
-#include "effects/modfilter/Pair.h"
 #include "kiv/AudioBus.h"
 #include "kiv/EffectTraits.h"
 #include "kiv/PluginBase.h"
@@ -56,6 +56,12 @@ public:
     // may share memory.
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames);
+    // Any thread: how long the filter units ring once the input stops, each at
+    // the lowest cutoff its LFO reaches (see Ring.h); in serial routing the
+    // second unit rings on after the first. The dry path and the amplitude
+    // stage add nothing. Worked out from the settings and the rate, not from
+    // what the audio thread derived from them.
+    std::uint32_t tailFrames() const;
     // Block start: the LFO follows the host's tempo and position.
     void syncTransport(const kiv::Transport& transport) { lfo.sync(transport); }
 
@@ -95,12 +101,12 @@ private:
     void updateCutoffTargets();
     void updateLfoRate();
     void updateGains();
-    Pair runUnits(Pair x, Pair g1, Pair g2, double w1, double w2);
 };
 
 extern template void Plugin::process<float>(const kiv::AudioBus<float>*, kiv::AudioBus<float>*, std::uint32_t);
 extern template void Plugin::process<double>(const kiv::AudioBus<double>*, kiv::AudioBus<double>*, std::uint32_t);
 
 static_assert(kiv::Effect<Plugin>, "ModFilter::Plugin must meet the effect contract");
+static_assert(kiv::OffersTail<Plugin>, "ModFilter::Plugin must report its tail");
 
 } // namespace ModFilter

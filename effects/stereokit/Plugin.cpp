@@ -7,6 +7,7 @@
 namespace Stereokit {
 
 static_assert(kiv::Effect<Plugin>);
+static_assert(kiv::OffersTail<Plugin>);
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
@@ -45,6 +46,12 @@ void Plugin::parameterChanged(std::uint32_t id)
     default:
         break;
     }
+}
+
+std::uint32_t Plugin::tailFrames() const
+{
+    const Delays d = delaysFor(delayL.modulated(), delayR.modulated(), link.on(), sampleRate);
+    return static_cast<std::uint32_t>(d.left > d.right ? d.left : d.right);
 }
 
 void Plugin::updateDelays()

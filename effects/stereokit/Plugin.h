@@ -46,6 +46,11 @@ public:
         kiv::processStereo(inputs[0], outputs[0], frames, [this](Pair x) { return gains.process(delayLine.process(x)); });
     }
 
+    // Any thread: the longer read delay, latency included; the matrix only
+    // scales what the line plays. Worked out from the settings, not from
+    // what the audio thread derived from them.
+    std::uint32_t tailFrames() const;
+
     // Highest rate the delay line is built for; higher rates are treated as this one.
     static constexpr std::int32_t maxSampleRate = 1536000;
 

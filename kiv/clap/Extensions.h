@@ -11,7 +11,8 @@
 namespace kiv::clap {
 
 // The constant table for an extension id (compared over at most 64
-// characters), or nullptr. Metering only for an effect that offers gain reduction.
+// characters), or nullptr. The tail only for an effect that offers one,
+// metering only for an effect that offers gain reduction.
 template <class T>
 const void* extension(const char* id)
 {
@@ -26,6 +27,10 @@ const void* extension(const char* id)
         return &ParamsExtension<T>::table;
     if (is(CLAP_EXT_STATE))
         return &StateExtension<T>::table;
+    if constexpr (OffersTail<T>) {
+        if (is(CLAP_EXT_TAIL))
+            return &TailExtension<T>::table;
+    }
     if constexpr (OffersGainReduction<T>) {
         if (is(CLAP_EXT_GAIN_ADJUSTMENT_METERING))
             return &MeteringExtension<T>::table;

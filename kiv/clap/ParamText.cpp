@@ -7,6 +7,7 @@
 
 #include "kiv/Text.h"
 #include "kiv/clap/Events.h"
+#include "kiv/clap/LaterItems.h"
 
 namespace kiv::clap {
 
@@ -16,14 +17,19 @@ void describe(const Parameter& parameter, clap_param_info& info)
     info.id = parameter.id;
     if (parameter.kind == Stepped || parameter.kind == List)
         info.flags |= CLAP_PARAM_IS_STEPPED;
+    if (parameter.kind == List)
+        info.flags |= CLAP_PARAM_IS_ENUM;
     if (parameter.automatable)
-        info.flags |= CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
+        info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
+    // An offset added to a list entry or a switch has no meaning.
+    if (parameter.automatable && parameter.kind != List)
+        info.flags |= CLAP_PARAM_IS_MODULATABLE;
     info.cookie = const_cast<Parameter*>(&parameter);
     std::strncpy(info.name, parameter.name, sizeof info.name - 1);
     info.module[0] = '\0';
     info.min_value = parameter.min;
     info.max_value = parameter.max;
-    info.default_value = parameter.min;
+    info.default_value = parameter.defaultValue;
 }
 
 void valueToText(const Parameter& parameter, double value, char* display, std::uint32_t size)

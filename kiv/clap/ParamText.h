@@ -11,9 +11,9 @@
 
 namespace kiv::clap {
 
-// Id, flags (stepped for stepped and list kinds; automatable and modulatable
-// together), the parameter object as cookie, name, stored range, and the
-// minimum as default (parameters keep no default of their own).
+// Id, flags (stepped for stepped and list kinds, a list also an enumeration;
+// automatable, and modulatable too unless it is a list), the parameter object
+// as cookie, name, stored range, and the value at construction as default.
 void describe(const Parameter& parameter, clap_param_info& info);
 
 // format(toExternal(value)), a space, the unit and a NUL, cut to fit `size`

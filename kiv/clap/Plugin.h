@@ -23,7 +23,9 @@
 #include "kiv/ParameterIndex.h"
 #include "kiv/State.h"
 #include "kiv/SampleRate.h"
+#include "kiv/Tail.h"
 #include "kiv/Transport.h"
+#include "kiv/clap/LaterItems.h"
 
 namespace kiv::clap {
 
@@ -34,11 +36,13 @@ class Plugin : public noncopymovable, private IHost {
 
 public:
     // The host's functions are not called here: init looks up its extensions.
+    // The parameters' values at construction are their defaults.
     Plugin(const clap_host* host, const clap_plugin_descriptor* descriptor, std::uint32_t chunkId)
         : plugin(static_cast<IHost&>(*this)), host(host), chunkId(chunkId)
     {
         clapPlugin.desc = descriptor;
         clapPlugin.plugin_data = this;
+        recordDefaults(plugin.params);
     }
     ~Plugin() override = default;
 
@@ -48,7 +52,7 @@ public:
         return p != nullptr ? static_cast<Plugin*>(p->plugin_data) : nullptr;
     }
 
-    // Looks up the host's state, latency and params extensions, indexes the
+    // Looks up the host's state, latency, params and tail extensions, indexes the
     // parameters and posts every one, so the first block dispatches and
     // reports them all.
     void init()
@@ -57,6 +61,8 @@ public:
             hostState = static_cast<const clap_host_state*>(host->get_extension(host, CLAP_EXT_STATE));
             hostLatency = static_cast<const clap_host_latency*>(host->get_extension(host, CLAP_EXT_LATENCY));
             hostParams = static_cast<const clap_host_params*>(host->get_extension(host, CLAP_EXT_PARAMS));
+            if constexpr (OffersTail<T>)
+                hostTail = static_cast<const clap_host_tail*>(host->get_extension(host, CLAP_EXT_TAIL));
         }
         paramIndex = ParameterIndex(plugin.params);
         postAllParameters(plugin);
@@ -64,7 +70,8 @@ public:
 
     // False, changing nothing, for a rate outside [1 Hz, 768 kHz]. Otherwise the
     // effect gets the rate rounded (halves away from zero) and a reset, and a
-    // latency set since the last activate is announced.
+    // latency set since the last activate is announced. The host asks for the
+    // tail after activating, so the tail at the new rate needs no notice.
     bool activate(double rate)
     {
         if (!acceptableSampleRate(rate))
@@ -75,6 +82,7 @@ public:
         plugin.setSampleRate(sampleRate);
         plugin.reset();
         activating = false;
+        toldTail.store(reportedTail(tailOf(plugin)), std::memory_order_relaxed);
         const std::uint32_t current = latency.load(std::memory_order_relaxed);
         if (hostLatency != nullptr && hostLatency->changed != nullptr &&
             current != reportedLatency.load(std::memory_order_relaxed)) {
@@ -94,6 +102,30 @@ public:
     void reset() { plugin.reset(); }
 
     clap_process_status process(const clap_process& block);
+    // Main or audio thread: the tail for the host's query, remembered as told.
+    std::uint32_t readTail()
+    {
+        const std::uint32_t tail = reportedTail(tailOf(plugin));
+        toldTail.store(tail, std::memory_order_relaxed);
+        return tail < INT32_MAX ? tail : INT32_MAX;
+    }
+    // Audio thread, after the block's parameter changes: when a setting moved
+    // (here or in a flush), a tail other than the one told is announced
+    // (kiv::reportedTail's rounding keeps this rare).
+    void announceTail()
+    {
+        if constexpr (OffersTail<T>) {
+            if (!tailUnchecked)
+                return;
+            tailUnchecked = false;
+            const std::uint32_t tail = reportedTail(plugin.tailFrames());
+            if (tail == toldTail.load(std::memory_order_relaxed))
+                return;
+            toldTail.store(tail, std::memory_order_relaxed);
+            if (hostTail != nullptr && hostTail->changed != nullptr)
+                hostTail->changed(host);
+        }
+    }
     void handleEvents(const clap_input_events* in, const clap_output_events* out);
 
     T plugin;
@@ -102,12 +134,18 @@ public:
     const clap_host_latency* hostLatency = nullptr;
     const clap_host_params* hostParams = nullptr;
     const clap_host_state* hostState = nullptr;
+    const clap_host_tail* hostTail = nullptr;
     Transport transport{};
     std::int32_t sampleRate = 0;
     // Written by the effect on the audio thread, read by activate on the main
     // thread while inactive: whole 32-bit accesses.
     std::atomic<std::uint32_t> reportedLatency{0};
     std::atomic<std::uint32_t> latency{0};
+    // The tail last told to the host (reportedTail's value), and whether a
+    // setting moved since it was last compared (audio thread, or main thread
+    // while inactive: never both at once).
+    std::atomic<std::uint32_t> toldTail{0};
+    bool tailUnchecked = false;
     // True from creation until the first activate; read by updateParameter.
     std::atomic<bool> processing{true};
     // While activate runs the effect: a latency set then is announced by that

@@ -1,6 +1,6 @@
 #pragma once
-// The "clap.audio-ports", "clap.latency" and "clap.gain-adjustment-metering/0"
-// extensions of kiv::clap::Plugin<T>.
+// The "clap.audio-ports", "clap.latency", "clap.tail" and
+// "clap.gain-adjustment-metering/0" extensions of kiv::clap::Plugin<T>.
 
 #include <cstdint>
 #include <cstring>
@@ -9,19 +9,19 @@
 #include <clap/ext/latency.h>
 
 #include "kiv/EffectTraits.h"
-#include "kiv/clap/GainAdjustmentMetering.h"
+#include "kiv/clap/LaterItems.h"
 #include "kiv/clap/Plugin.h"
 
 namespace kiv::clap {
 
-// Every port is stereo and 32-bit (process reads data32 only). Port 0 of
-// either direction is the main port "Main" and pairs in place with its
-// counterpart; every further port is "Aux", whatever the effect calls its buses.
-inline void describePort(std::uint32_t index, clap_audio_port_info& info)
+// Every port is stereo and 32-bit (process reads data32 only) and carries the
+// name the effect gives its bus, as in VST3. Port 0 of either direction is the
+// main port and pairs in place with its counterpart.
+inline void describePort(std::uint32_t index, const char* name, clap_audio_port_info& info)
 {
     info = clap_audio_port_info{};
     info.id = index;
-    std::strcpy(info.name, index == 0 ? "Main" : "Aux");
+    std::strncpy(info.name, name, sizeof info.name - 1);
     info.flags = CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
     if (index == 0)
         info.flags |= CLAP_AUDIO_PORT_IS_MAIN;
@@ -43,7 +43,7 @@ struct AudioPortsExtension {
     {
         if (info == nullptr || index >= count(p, isInput))
             return false;
-        describePort(index, *info);
+        describePort(index, (isInput ? inputBusNames<T>() : outputBusNames<T>())[index], *info);
         return true;
     }
 
@@ -60,6 +60,25 @@ struct LatencyExtension {
     }
 
     static constexpr clap_plugin_latency table{&get};
+};
+
+template <class T>
+struct TailExtension {
+    static_assert(OffersTail<T>);
+
+    // Main or audio thread: the effect's tail as kiv::reportedTail rounds it;
+    // an infinite one as INT32_MAX, which CLAP reads as infinite.
+    static std::uint32_t get(const clap_plugin* p)
+    {
+        try {
+            Plugin<T>* self = Plugin<T>::from(p);
+            return self != nullptr ? self->readTail() : 0;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    static constexpr clap_plugin_tail table{&get};
 };
 
 template <class T>

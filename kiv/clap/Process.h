@@ -59,6 +59,7 @@ template <class T>
 clap_process_status Plugin<T>::process(const clap_process& block)
 {
     handleEvents(block.in_events, block.out_events);
+    announceTail();
     transport = toTransport(block.transport, sampleRate);
     std::array<AudioBus<float>, inputBusCount<T>> inputs{};
     std::array<AudioBus<float>, outputBusCount<T>> outputs{};
@@ -90,8 +91,10 @@ void Plugin<T>::handleEvents(const clap_input_events* in, const clap_output_even
                 continue;
             const float previous = p->get();
             p->store(static_cast<float>(std::clamp(e.value, static_cast<double>(p->min), static_cast<double>(p->max))));
-            if (p->get() != previous)
+            if (p->get() != previous) {
                 plugin.parameterChanged(p->id);
+                tailUnchecked = true;
+            }
         } else if (header->type == CLAP_EVENT_PARAM_MOD && header->size >= sizeof(clap_event_param_mod)) {
             // Global modulation, never per voice; the effect clamps value + modulation.
             const auto& e = *reinterpret_cast<const clap_event_param_mod*>(header);
@@ -99,8 +102,10 @@ void Plugin<T>::handleEvents(const clap_input_events* in, const clap_output_even
             if (p == nullptr)
                 continue;
             const float previous = p->modulation.load(std::memory_order_relaxed);
-            if (p->modulate(toFloat(e.amount)) && p->modulation.load(std::memory_order_relaxed) != previous)
+            if (p->modulate(toFloat(e.amount)) && p->modulation.load(std::memory_order_relaxed) != previous) {
                 plugin.parameterChanged(p->id);
+                tailUnchecked = true;
+            }
         } else {
             Event event;
             if (toEvent(*header, event))
@@ -108,7 +113,8 @@ void Plugin<T>::handleEvents(const clap_input_events* in, const clap_output_even
         }
     }
 
-    plugin.dispatchPendingChanges(plugin);
+    if (plugin.dispatchPendingChanges(plugin))
+        tailUnchecked = true;
 
     // Report the ids of the last successful hand-over (again, while the
     // try-lock fails), so the host's view follows loads and creation.

@@ -21,13 +21,17 @@ float clampUnit(float x)
     x = std::min(x, 1.0f);
     return x >= 0.0f ? x : 0.0f; // NaN reads as 0 too
 }
+
+// (max - min) * x + min for x in [0, 1], with 1 giving max itself: the sum
+// rounds and may otherwise land an ulp below it (0 gives min exactly).
+float storedAt(const Parameter& p, float x) { return x == 1.0f ? p.max : (p.max - p.min) * x + p.min; }
 } // namespace
 
 std::optional<float> storedFromNormalized(const Parameter& p, double normalized) noexcept
 {
     if (!std::isfinite(normalized))
         return std::nullopt;
-    float v = (p.max - p.min) * static_cast<float>(normalized) + p.min;
+    float v = storedAt(p, static_cast<float>(normalized));
     v = std::min(p.max, v);
     if (v < p.min)
         v = p.min;
@@ -41,8 +45,7 @@ double normalizedFromStored(const Parameter& p, float stored) noexcept
 
 double plainFromNormalized(const Parameter& p, double normalized)
 {
-    const float x = clampUnit(static_cast<float>(normalized));
-    return static_cast<double>(p.toExternal(x * (p.max - p.min) + p.min));
+    return static_cast<double>(p.toExternal(storedAt(p, clampUnit(static_cast<float>(normalized)))));
 }
 
 double normalizedFromPlain(const Parameter& p, double plain)
@@ -54,8 +57,7 @@ namespace {
 // The text of a normalised value, zero-terminated in `buffer`.
 void formatInto(const Parameter& p, double normalized, char (&buffer)[textBuffer])
 {
-    const float x = clampUnit(static_cast<float>(normalized));
-    const float shown = p.toExternal(x * (p.max - p.min) + p.min);
+    const float shown = p.toExternal(storedAt(p, clampUnit(static_cast<float>(normalized))));
     std::fill(std::begin(buffer), std::end(buffer), '\0');
     span_streambuf<char> sink(buffer, sizeof buffer);
     std::ostream out(&sink);

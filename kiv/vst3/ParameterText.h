@@ -5,6 +5,8 @@
 //
 //   stored = (max - min) * normalised + min,   normalised = (stored - min) / (max - min)
 //
+// with normalised 1 giving max itself, so the ends map exactly both ways.
+//
 // The shown ("plain") value and the text come from the parameter's own kind.
 // These run on the host's main thread, except storedFromNormalized, which the
 // audio thread also uses and which neither allocates nor throws.

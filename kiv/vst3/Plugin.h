@@ -31,6 +31,7 @@
 #include "kiv/ParameterIndex.h"
 #include "kiv/PluginInfo.h"
 #include "kiv/State.h"
+#include "kiv/Tail.h"
 #include "kiv/Transport.h"
 #include "kiv/vst3/Bus.h"
 
@@ -117,7 +118,11 @@ public:
     template <const PluginInfo& Info>
     static FUnknown* createInstance(void* context) noexcept;
 
-    explicit Plugin(std::uint32_t chunkId) : chunkId(chunkId), plugin(static_cast<kiv::IHost&>(*this)) {}
+    // The parameters' values at construction are their defaults.
+    explicit Plugin(std::uint32_t chunkId) : chunkId(chunkId), plugin(static_cast<kiv::IHost&>(*this))
+    {
+        recordDefaults(plugin.params);
+    }
     ~Plugin() override = default;
 
     // FUnknown, any thread.
@@ -158,7 +163,7 @@ public:
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) override;
     tresult PLUGIN_API setProcessing(TBool) override { return kNotImplemented; }
     tresult PLUGIN_API process(ProcessData& data) override;
-    uint32 PLUGIN_API getTailSamples() override { return 0; }
+    uint32 PLUGIN_API getTailSamples() override;
 
     // IProcessContextRequirements, main thread: transport state, tempo,
     // musical position and continuous time.
@@ -224,9 +229,10 @@ private:
 
     template <class Sample>
     void processBlock(ProcessData& data);
-    void applyParameterChanges(ProcessData& data);
+    bool applyParameterChanges(ProcessData& data);
     void takeEvents(ProcessData& data);
     void takeTransport(const ProcessData& data) noexcept;
+    void announceTail() noexcept;
     bool busesUsable(const ProcessData& data) const noexcept;
 
     boost::container::static_vector<Bus, inputCount> inputBuses;
@@ -239,6 +245,13 @@ private:
     IComponentHandler2* componentHandler2 = nullptr;
     // Written on the audio thread (setLatency from parameterChanged), read on the main thread.
     std::atomic<std::uint32_t> latency{0};
+    // The tail the host last read (getTailSamples, main thread), raised by the
+    // audio thread when it tells the host of a longer one. Nothing read yet
+    // counts as infinite: there is nothing to correct.
+    std::atomic<std::uint32_t> toldTail{infiniteTail};
+    // Set on the main thread when the rate may have changed; the next block
+    // then works the tail out again.
+    std::atomic<bool> tailUnchecked{true};
     kiv::Transport transport;
     const std::uint32_t chunkId;
 

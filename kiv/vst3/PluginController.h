@@ -7,6 +7,7 @@
 // pending; parameterChanged runs for it on the audio thread at the start of the
 // next block that gets the effect's lock, never during a block.
 
+#include <cmath>
 #include <cstring>
 
 #include <pluginterfaces/vst/ivstattributes.h>
@@ -29,10 +30,10 @@ tresult PLUGIN_API Plugin<T>::getParameterInfo(int32 index, ParameterInfo& info)
     widen(p.name, info.title, capacity);
     widen(p.name, info.shortTitle, capacity);
     widen(p.unit, info.units, capacity);
-    // Lists report no step count and every parameter the bottom of its range
-    // as default: kiv::Parameter keeps neither.
-    info.stepCount = 0;
-    info.defaultNormalizedValue = 0.0;
+    // A list steps from entry to entry (a switch once); every other kind is
+    // continuous to the host. The default is the value at construction.
+    info.stepCount = p.kind == List ? static_cast<int32>(std::lround(p.max - p.min)) : 0;
+    info.defaultNormalizedValue = normalizedFromStored(p, p.defaultValue);
     info.unitId = 0;
     info.flags = (p.automatable ? ParameterInfo::kCanAutomate : 0) | (p.kind == List ? ParameterInfo::kIsList : 0);
     return kResultOk;
@@ -156,6 +157,37 @@ void Plugin<T>::setLatency(std::uint32_t samples)
         return;
     if (componentHandler != nullptr)
         componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+}
+
+// Main thread. The effect's tail as kiv::reportedTail rounds it (kInfiniteTail
+// when it may ring for ever); the audio thread tells the host when the tail
+// grows beyond what it read here.
+template <class T>
+uint32 PLUGIN_API Plugin<T>::getTailSamples()
+{
+    static_assert(infiniteTail == Steinberg::Vst::kInfiniteTail);
+    const std::uint32_t tail = reportedTail(tailOf(plugin));
+    toldTail.store(tail, std::memory_order_relaxed);
+    return tail;
+}
+
+// Audio thread, after the block's parameter changes. The SDK has no restart
+// flag of its own for the tail: hosts read getTailSamples again when they
+// restart the component for a latency change, so a tail longer than the one
+// the host holds is announced that way. A shorter one is not: the host's
+// longer tail still covers the output, and the rounding of reportedTail
+// keeps an automated setting from restarting the component in every block.
+template <class T>
+void Plugin<T>::announceTail() noexcept
+{
+    if constexpr (OffersTail<T>) {
+        const std::uint32_t tail = reportedTail(plugin.tailFrames());
+        if (tail <= toldTail.load(std::memory_order_relaxed))
+            return;
+        toldTail.store(tail, std::memory_order_relaxed);
+        if (componentHandler != nullptr)
+            componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+    }
 }
 
 // The effect's thread. Reports a value the effect changed itself.

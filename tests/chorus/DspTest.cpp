@@ -256,12 +256,12 @@ TEST(ChorusParameters, ListingOrderRangesAndDefaults)
         float min, max, value;
         bool automatable;
     } expected[] = {
-        {0, "Type", "", 0.0f, 5.0f, 0.0f, false},
+        {0, "Type", "", 0.0f, 5.0f, 0.0f, true},
         {1, "Offset", "ms", 0.0f, 40.0f, 0.0f, true},
         {2, "Depth", "ms", 0.0f, std::bit_cast<float>(0x40aa4d3cu), 2.0f, true},
         {3, "Rate", "Hz", std::bit_cast<float>(0xc0549a78u), std::bit_cast<float>(0x40549a78u), 0.0f, true},
         {4, "Width", "%", 0.0f, 200.0f, 100.0f, true},
-        {6, "Invert", "", 0.0f, 1.0f, 0.0f, false},
+        {6, "Invert", "", 0.0f, 1.0f, 0.0f, true},
         {5, "Mix", "%", 0.0f, 100.0f, 50.0f, true},
     };
     ASSERT_EQ(p.params.size(), 7u);

@@ -7,7 +7,7 @@
 
 #include "Plugins.h"
 #include "kiv/clap/Entry.h"
-#include "kiv/clap/GainAdjustmentMetering.h"
+#include "kiv/clap/LaterItems.h"
 
 namespace kivtest {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Plugins.h"
-#include "kiv/clap/GainAdjustmentMetering.h"
+#include "kiv/clap/LaterItems.h"
 #include "tests/testeffect/TestEffect.h"
 
 namespace kivtest {

@@ -20,22 +20,26 @@ struct InfoCase {
     std::uint32_t flags;
     float min;
     float max;
+    float initial;
 };
 
 constexpr std::uint32_t automatable = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE;
+// Lists and switches: automatable, not modulatable.
+constexpr std::uint32_t list = CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_ENUM;
 
-TEST_F(ParamsTest, InfoInListOrderWithStoredRangesAndMinimumAsDefault)
+TEST_F(ParamsTest, InfoInListOrderWithStoredRangesAndInitialValueAsDefault)
 {
     const InfoCase cases[] = {
-        {0, id::gain, "Gain", automatable, -60.0f, 12.0f},
-        {1, id::cutoff, "Cutoff", automatable, std::log2(20.0f), std::log2(20000.0f)},
-        {2, id::wide, "Wide Id", automatable, 0.0f, 1.0f},
-        {3, id::mix, "Mix", automatable, 0.0f, 100.0f},
-        {4, id::probe, "Probe", CLAP_PARAM_IS_STEPPED, 0.0f, 3.0f},
-        {5, id::bypass, "Bypass", CLAP_PARAM_IS_STEPPED, 0.0f, 1.0f},
-        {6, id::latency, "Latency", CLAP_PARAM_IS_STEPPED | automatable, 0.0f, 4096.0f},
+        {0, id::gain, "Gain", automatable, -60.0f, 12.0f, 0.0f},
+        {1, id::cutoff, "Cutoff", automatable, std::log2(20.0f), std::log2(20000.0f), std::log2(1000.0f)},
+        {2, id::wide, "Wide Id", automatable, 0.0f, 1.0f, 0.5f},
+        {3, id::mix, "Mix", automatable, 0.0f, 100.0f, 100.0f},
+        {4, id::probe, "Probe", list, 0.0f, 3.0f, 0.0f},
+        {5, id::bypass, "Bypass", list, 0.0f, 1.0f, 0.0f},
+        {6, id::latency, "Latency", CLAP_PARAM_IS_STEPPED | automatable, 0.0f, 4096.0f, 0.0f},
     };
     EXPECT_EQ(automatable, 1056u);
+    EXPECT_EQ(list, 65569u);
     ASSERT_EQ(host.paramCount(), std::size(cases));
     for (const InfoCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +51,7 @@ TEST_F(ParamsTest, InfoInListOrderWithStoredRangesAndMinimumAsDefault)
         EXPECT_EQ(info->flags, c.flags);
         EXPECT_EQ(info->min_value, static_cast<double>(c.min));
         EXPECT_EQ(info->max_value, static_cast<double>(c.max));
-        EXPECT_EQ(info->default_value, static_cast<double>(c.min));
+        EXPECT_EQ(info->default_value, static_cast<double>(c.initial));
         EXPECT_NE(info->cookie, nullptr);
     }
     EXPECT_FALSE(host.paramInfo(7));

@@ -49,7 +49,7 @@ TEST(Ports, OneStereoInputAndOutput)
     ClapHost host;
     ASSERT_TRUE(host.load(clapPath("kivTestEffect")));
     ASSERT_TRUE(host.create());
-    expectPorts(host, 1, 1, {{true, 0, "Main", mainFlags, 0}, {false, 0, "Main", mainFlags, 0}});
+    expectPorts(host, 1, 1, {{true, 0, "Main In", mainFlags, 0}, {false, 0, "Main Out", mainFlags, 0}});
 }
 
 class MultiBus : public ::testing::Test {
@@ -63,13 +63,13 @@ protected:
     ClapHost host;
 };
 
-TEST_F(MultiBus, OneInputThreeOutputsWithGenericNames)
+TEST_F(MultiBus, OneInputThreeOutputsWithTheirBusNames)
 {
     expectPorts(host, 1, 3,
-                {{true, 0, "Main", mainFlags, 0},
-                 {false, 0, "Main", mainFlags, 0},
-                 {false, 1, "Aux", auxFlags, CLAP_INVALID_ID},
-                 {false, 2, "Aux", auxFlags, CLAP_INVALID_ID}});
+                {{true, 0, "Main In", mainFlags, 0},
+                 {false, 0, "Low Out", mainFlags, 0},
+                 {false, 1, "Mid Out", auxFlags, CLAP_INVALID_ID},
+                 {false, 2, "High Out", auxFlags, CLAP_INVALID_ID}});
 }
 
 TEST_F(MultiBus, WritesEveryOutput)

@@ -37,7 +37,7 @@ TEST(ClipperClap, DescriptorParametersInListOrderAndTexts)
         EXPECT_EQ(info.max_value, expected[i].max) << i;
         EXPECT_EQ(*d.driver.host.paramValue(info.id), expected[i].value) << i;
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected[i].stepped) << i;
-        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, !expected[i].stepped) << i;
+        EXPECT_NE(info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << i;
     }
     const struct {
         clap_id id;

@@ -66,7 +66,7 @@ TEST(ClipperPlugin, ParametersInListOrder)
         bool automatable;
         float min, max, value;
     } expected[] = {
-        {4, "Type", "", kiv::List, false, 0.0f, 1.0f, 0.0f},
+        {4, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {0, "Gain", "dB", kiv::Continuous, true, -12.0f, 24.0f, 0.0f},
         {1, "Knee", "%", kiv::Continuous, true, 0.0f, 100.0f, 50.0f},
         {2, "Asymmetry", "%", kiv::Continuous, true, -100.0f, 100.0f, 0.0f},

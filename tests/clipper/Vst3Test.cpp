@@ -34,7 +34,7 @@ TEST(ClipperVst3, ClassParametersInListOrderAndTexts)
         EXPECT_EQ(vst3host::narrow(info.title), expected[i].name) << i;
         EXPECT_EQ(vst3host::narrow(info.units), expected[i].unit) << i;
         EXPECT_EQ((info.flags & Steinberg::Vst::ParameterInfo::kIsList) != 0, expected[i].list) << i;
-        EXPECT_EQ((info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0, !expected[i].list) << i;
+        EXPECT_NE(info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate, 0) << i;
     }
     const struct {
         ParamID id;

@@ -73,7 +73,10 @@ TEST_F(CompPlugin, LogarithmicValuesAreSinglePrecision)
 TEST_F(CompPlugin, AttackStoresTheCubeRoot)
 {
     EXPECT_EQ(effect.attack.fromExternal(20.0f), std::cbrt(20.0f));
-    const float s = effect.attack.max;
+    // The ends show exactly the shown ends; between them the cube, in float.
+    EXPECT_EQ(effect.attack.toExternal(effect.attack.max), 20.0f);
+    EXPECT_EQ(effect.attack.toExternal(effect.attack.min), 0.0f);
+    const float s = 0.75f * effect.attack.max;
     EXPECT_EQ(effect.attack.toExternal(s), (s * s) * s);
     // Half of the host's normalised range is an eighth of 20 ms.
     EXPECT_NEAR(effect.attack.toExternal(0.5f * effect.attack.max), 2.5f, 1e-5f);

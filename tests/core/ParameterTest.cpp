@@ -33,7 +33,7 @@ TEST(ParameterKinds, EnumFormatsClampedIndex)
     EXPECT_EQ(p.min, 0.0f);
     EXPECT_EQ(p.max, 11.0f);
     EXPECT_EQ(p.kind, kiv::List);
-    EXPECT_FALSE(p.automatable);
+    EXPECT_TRUE(p.automatable);
 }
 
 TEST(ParameterKinds, SwitchUsesHalfThreshold)

@@ -58,7 +58,7 @@ TEST(DelayParameters, TableInHostOrder)
         EXPECT_STREQ(q.name, rows[i].name);
         EXPECT_STREQ(q.unit, rows[i].unit);
         EXPECT_EQ(q.kind, rows[i].kind);
-        EXPECT_EQ(q.automatable, rows[i].kind == kiv::Continuous);
+        EXPECT_TRUE(q.automatable);
         EXPECT_EQ(q.min, rows[i].min);
         EXPECT_EQ(q.max, rows[i].max);
         EXPECT_EQ(q.get(), rows[i].value);

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
-#include "kiv/clap/GainAdjustmentMetering.h"
+#include "kiv/clap/LaterItems.h"
 #include "tests/deliverables/Hosts.h"
 
 namespace {
@@ -62,22 +62,23 @@ TEST_P(Identity, Vst3RegistersOneClassOfTheRowsName)
     EXPECT_EQ(static_cast<bool>(vst3.plugin->query<Presonus::IGainReductionInfo>()), entry().meters);
 }
 
-// Port 0 of either direction is "Main" and pairs in place with its
-// counterpart; every further port is "Aux".
+// Every port carries its bus's name, as in VST3; port 0 of either direction
+// is the main port and pairs in place with its counterpart.
 TEST_P(Identity, ClapPortsAreTheEffectsBuses)
 {
     ClapHost host;
     ASSERT_TRUE(host.load(clapPath(row().name)));
     ASSERT_TRUE(host.create());
     for (const bool isInput : {true, false}) {
-        const std::size_t count = isInput ? entry().inputBuses : entry().outputBuses;
+        const std::span<const char* const> names = isInput ? entry().inputBusNames : entry().outputBusNames;
+        const std::size_t count = names.size();
         ASSERT_EQ(host.portCount(isInput), count);
         for (std::uint32_t index = 0; index < count; ++index) {
             SCOPED_TRACE(std::string(isInput ? "input " : "output ") + std::to_string(index));
             const std::optional<clap_audio_port_info> info = host.portInfo(index, isInput);
             ASSERT_TRUE(info);
             EXPECT_EQ(info->id, index);
-            EXPECT_STREQ(info->name, index == 0 ? "Main" : "Aux");
+            EXPECT_STREQ(info->name, names[index]);
             EXPECT_EQ((info->flags & CLAP_AUDIO_PORT_IS_MAIN) != 0, index == 0);
             EXPECT_NE(info->flags & CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE, 0u);
             EXPECT_EQ(info->channel_count, 2u);

@@ -62,9 +62,11 @@ TEST_P(Parameters, ClapListsTheTable)
         EXPECT_STREQ(info->name, p.name);
         EXPECT_EQ((info->flags & CLAP_PARAM_IS_STEPPED) != 0, p.kind != kiv::Continuous);
         EXPECT_EQ((info->flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, p.automatable);
-        EXPECT_EQ((info->flags & CLAP_PARAM_IS_MODULATABLE) != 0, p.automatable);
+        EXPECT_EQ((info->flags & CLAP_PARAM_IS_MODULATABLE) != 0, p.automatable && p.kind != kiv::List);
+        EXPECT_EQ((info->flags & CLAP_PARAM_IS_ENUM) != 0, p.kind == kiv::List);
         EXPECT_EQ(info->min_value, p.min);
         EXPECT_EQ(info->max_value, p.max);
+        EXPECT_EQ(info->default_value, p.initial);
         EXPECT_EQ(clap.host.paramValue(p.id), std::optional<double>(p.initial));
     }
 }
@@ -82,6 +84,8 @@ TEST_P(Parameters, Vst3ListsTheTable)
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(info.units)), utf16(p.unit));
         EXPECT_EQ((info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0, p.automatable);
         EXPECT_EQ((info.flags & Steinberg::Vst::ParameterInfo::kIsList) != 0, p.kind == kiv::List);
+        EXPECT_EQ(info.stepCount, p.kind == kiv::List ? static_cast<Steinberg::int32>(p.entries.size()) - 1 : 0);
+        EXPECT_EQ(info.defaultNormalizedValue, normalised(p, p.initial));
         EXPECT_EQ(vst3.plugin->normalized(p.id), normalised(p, p.initial));
     }
 }

@@ -261,7 +261,7 @@ TEST(TwErosionClap, DescriptorParametersAndTexts)
         EXPECT_EQ(info.min_value, static_cast<double>(storedRange(i).min)) << names[i];
         EXPECT_EQ(info.max_value, static_cast<double>(storedRange(i).max)) << names[i];
         EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, i < 2) << names[i];
-        EXPECT_EQ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, i >= 2) << names[i];
+        EXPECT_NE(info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << names[i];
     }
     const struct {
         Id id;

@@ -39,8 +39,8 @@ TEST(ErosionPlugin, ParameterTable)
         bool automatable;
         float min, max, initial;
     } expected[] = {
-        {"Mode", "", kiv::List, false, 0.0f, 1.0f, 0.0f},
-        {"Source", "", kiv::List, false, 0.0f, 2.0f, 0.0f},
+        {"Mode", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
+        {"Source", "", kiv::List, true, 0.0f, 2.0f, 0.0f},
         {"Frequency", "Hz", kiv::Continuous, true, std::bit_cast<float>(0x40aa4d3cu), std::bit_cast<float>(0x415f73dau),
          std::bit_cast<float>(0x411a4d3cu)},
         {"Q", "%", kiv::Continuous, true, 0.0f, 100.0f, 0.0f},

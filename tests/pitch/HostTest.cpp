@@ -98,7 +98,7 @@ TYPED_TEST(TwPitch, ParametersAndTheirTexts)
     for (std::uint32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(d.parameterName(i), names[i]);
         EXPECT_EQ(d.parameterId(i), i);
-        EXPECT_EQ(d.automatable(i), i != WindowMode) << i;
+        EXPECT_TRUE(d.automatable(i)) << i;
     }
     const struct {
         std::uint32_t id;

@@ -79,9 +79,9 @@ TEST(StaticutPlugin, ParametersInListOrder)
         bool automatable;
         float min, max, value;
     } expected[] = {
-        {0, "Type", "", kiv::List, false, 0.0f, 1.0f, 0.0f},
-        {1, "Order", "", kiv::List, false, 0.0f, 2.0f, 0.0f},
-        {3, "Edge", "", kiv::List, false, 0.0f, 1.0f, 0.0f},
+        {0, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
+        {1, "Order", "", kiv::List, true, 0.0f, 2.0f, 0.0f},
+        {3, "Edge", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {2, "Cutoff", "Hz", kiv::Continuous, true, std::log2(20.0f), std::log2(20000.0f), std::log2(20000.0f)},
     };
     ASSERT_EQ(p.params.size(), std::size(expected));

@@ -26,20 +26,25 @@ struct InfoCase {
     const char* title;
     const char* units;
     int32 flags;
+    int32 stepCount;
+    double defaultValue; // normalised: (initial - min) / (max - min) in float
 };
 
 TEST(Controller, ListsParametersInTheEffectsOrder)
 {
     Module module(kivtest::vst3Path("kivTestEffect"));
     auto plugin = module.createInstance();
+    const float cutoffMin = std::log2(20.0f);
+    const float cutoffDefault = (std::log2(1000.0f) - cutoffMin) / (std::log2(20000.0f) - cutoffMin);
+    constexpr int32 list = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;
     const InfoCase expected[] = {
-        {0, "Gain", "dB", ParameterInfo::kCanAutomate},
-        {1, "Cutoff", "Hz", ParameterInfo::kCanAutomate},
-        {300, "Wide Id", "", ParameterInfo::kCanAutomate},
-        {2, "Mix", "%", ParameterInfo::kCanAutomate},
-        {3, "Probe", "", ParameterInfo::kIsList},
-        {4, "Bypass", "", ParameterInfo::kIsList},
-        {5, "Latency", "samples", ParameterInfo::kCanAutomate},
+        {0, "Gain", "dB", ParameterInfo::kCanAutomate, 0, (0.0f + 60.0f) / 72.0f},
+        {1, "Cutoff", "Hz", ParameterInfo::kCanAutomate, 0, cutoffDefault},
+        {300, "Wide Id", "", ParameterInfo::kCanAutomate, 0, 0.5},
+        {2, "Mix", "%", ParameterInfo::kCanAutomate, 0, 1.0},
+        {3, "Probe", "", list, 3, 0.0},
+        {4, "Bypass", "", list, 1, 0.0},
+        {5, "Latency", "samples", ParameterInfo::kCanAutomate, 0, 0.0},
     };
     ASSERT_EQ(plugin->controller->getParameterCount(), 7);
     for (int32 i = 0; i < 7; ++i) {
@@ -50,8 +55,8 @@ TEST(Controller, ListsParametersInTheEffectsOrder)
         EXPECT_EQ(vst3host::narrow(info.shortTitle), expected[i].title);
         EXPECT_EQ(vst3host::narrow(info.units), expected[i].units);
         EXPECT_EQ(info.flags, expected[i].flags);
-        EXPECT_EQ(info.stepCount, 0);
-        EXPECT_EQ(info.defaultNormalizedValue, 0.0);
+        EXPECT_EQ(info.stepCount, expected[i].stepCount);
+        EXPECT_EQ(info.defaultNormalizedValue, expected[i].defaultValue);
         EXPECT_EQ(info.unitId, 0);
     }
     ParameterInfo info{};

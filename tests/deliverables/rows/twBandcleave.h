@@ -16,7 +16,7 @@ inline const Deliverable& rowOf<Bandcleave::Plugin>()
         .number = 0xb493fa09,
         .parameters = {
             // id name            unit  kind        automatable min              max                 initial
-            {2, "Filter Order", "",   List,       false,      0.0f,            1.0f,               0.0f, {"2", "4"}},
+            {2, "Filter Order", "",   List,       true,       0.0f,            1.0f,               0.0f, {"2", "4"}},
             {0, "Split Freq 1", "Hz", Continuous, true,       std::log2(20.0f), std::log2(22000.0f), std::log2(300.0f)},
             {1, "Split Freq 2", "Hz", Continuous, true,       std::log2(20.0f), std::log2(22000.0f), std::log2(22000.0f)},
         },

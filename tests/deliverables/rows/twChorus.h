@@ -16,13 +16,13 @@ inline const Deliverable& rowOf<Chorus::Plugin>()
         .number = 0xb493fa0e,
         .parameters = {
             // id name      unit  kind        automatable min               max                initial
-            {0, "Type",   "",   List,       false,      0.0f,             5.0f,              0.0f,
+            {0, "Type",   "",   List,       true,       0.0f,             5.0f,              0.0f,
              {"Chorus", "Chorus+", "Ensemble", "Dim", "Dim+", "Wobble"}},
             {1, "Offset", "ms", Continuous, true,       0.0f,             40.0f,             0.0f},
             {2, "Depth",  "ms", Continuous, true,       0.0f,             std::log2(40.0f),  2.0f},
             {3, "Rate",   "Hz", Continuous, true,       std::log2(0.1f),  std::log2(10.0f),  0.0f},
             {4, "Width",  "%",  Continuous, true,       0.0f,             200.0f,            100.0f},
-            {6, "Invert", "",   List,       false,      0.0f,             1.0f,              0.0f, {"Off", "On"}},
+            {6, "Invert", "",   List,       true,       0.0f,             1.0f,              0.0f, {"Off", "On"}},
             {5, "Mix",    "%",  Continuous, true,       0.0f,             100.0f,            50.0f},
         },
         .shown = {{0, 2.0f, "Ensemble"}, {0, 4.6f, "Wobble"}, {1, 12.34f, "12.3"}, {2, 2.0f, "4.0"},

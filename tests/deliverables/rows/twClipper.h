@@ -14,7 +14,7 @@ inline const Deliverable& rowOf<Clipper::Plugin>()
         .number = 0xb493fa0a,
         .parameters = {
             // id name         unit  kind        automatable min      max     initial
-            {4, "Type",      "",   List,       false,      0.0f,    1.0f,   0.0f, {"Clip", "Fold"}},
+            {4, "Type",      "",   List,       true,       0.0f,    1.0f,   0.0f, {"Clip", "Fold"}},
             {0, "Gain",      "dB", Continuous, true,       -12.0f,  24.0f,  0.0f},
             {1, "Knee",      "%",  Continuous, true,       0.0f,    100.0f, 50.0f},
             {2, "Asymmetry", "%",  Continuous, true,       -100.0f, 100.0f, 0.0f},

@@ -21,7 +21,7 @@ inline const Deliverable& rowOf<Comp::Plugin>()
             {2, "Ratio",          "",   Continuous, true,       0.0f,             std::log2(20.0f),   0.0f},
             {3, "Attack",         "ms", Continuous, true,       0.0f,             std::cbrt(20.0f),   1.0f},
             {4, "Release",        "ms", Continuous, true,       std::log2(40.0f), std::log2(1000.0f), std::log2(200.0f)},
-            {7, "Limiter Attack", "",   List,       false,      0.0f,             5.0f,               0.0f,
+            {7, "Limiter Attack", "",   List,       true,       0.0f,             5.0f,               0.0f,
              {"Off", "0 ms", "1 ms", "2 ms", "4 ms", "8 ms"}},
             {5, "Output",         "dB", Continuous, true,       -24.0f,           0.0f,               0.0f},
         },

@@ -16,9 +16,9 @@ inline const Deliverable& rowOf<Erosion::Plugin>()
         .number = 0xb493fa0d,
         .parameters = {
             // id name         unit  kind        automatable min               max                 initial
-            {0, "Mode",      "",   List,       false,      0.0f,             1.0f,               0.0f,
+            {0, "Mode",      "",   List,       true,       0.0f,             1.0f,               0.0f,
              {"Normal", "Ring Mod"}},
-            {1, "Source",    "",   List,       false,      0.0f,             2.0f,               0.0f,
+            {1, "Source",    "",   List,       true,       0.0f,             2.0f,               0.0f,
              {"Noise", "Wide Noise", "Sine"}},
             {2, "Frequency", "Hz", Continuous, true,       std::log2(40.0f), std::log2(16000.0f), std::log2(800.0f)},
             {3, "Q",         "%",  Continuous, true,       0.0f,             100.0f,             0.0f},

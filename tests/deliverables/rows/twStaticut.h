@@ -16,9 +16,9 @@ inline const Deliverable& rowOf<Staticut::Plugin>()
         .number = 0xb493fa01,
         .parameters = {
             // id name      unit  kind        automatable min               max                 initial
-            {0, "Type",   "",   List,       false,      0.0f,             1.0f,               0.0f, {"LP", "HP"}},
-            {1, "Order",  "",   List,       false,      0.0f,             2.0f,               0.0f, {"6dB", "12dB", "24dB"}},
-            {3, "Edge",   "",   List,       false,      0.0f,             1.0f,               0.0f, {"Soft", "Sharp"}},
+            {0, "Type",   "",   List,       true,       0.0f,             1.0f,               0.0f, {"LP", "HP"}},
+            {1, "Order",  "",   List,       true,       0.0f,             2.0f,               0.0f, {"6dB", "12dB", "24dB"}},
+            {3, "Edge",   "",   List,       true,       0.0f,             1.0f,               0.0f, {"Soft", "Sharp"}},
             {2, "Cutoff", "Hz", Continuous, true,       std::log2(20.0f), std::log2(20000.0f), std::log2(20000.0f)},
         },
         .shown = {{1, 2.0f, "24dB"}, {3, 1.0f, "Sharp"}, {2, std::log2(1000.0f), "1000.0"}, {2, std::log2(20.0f), "20.0"}},

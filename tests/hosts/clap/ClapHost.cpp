@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kiv/clap/GainAdjustmentMetering.h"
+#include "kiv/clap/LaterItems.h"
 #include "tests/hosts/SharedLibrary.h"
 
 namespace kivtest {
@@ -25,6 +25,7 @@ ClapHost::ClapHost(HostOptions options) : options(options)
     hostParams.clear = &paramsClear;
     hostParams.request_flush = &requestFlush;
     hostState.mark_dirty = &markDirty;
+    hostTail.changed = &tailChanged;
 }
 
 ClapHost::~ClapHost()
@@ -273,6 +274,14 @@ std::optional<double> ClapHost::gainAdjustment() const
     return metering->get(plugin_);
 }
 
+std::optional<std::uint32_t> ClapHost::tail() const
+{
+    const auto* t = static_cast<const clap_plugin_tail*>(extension(CLAP_EXT_TAIL));
+    if (t == nullptr)
+        return std::nullopt;
+    return t->get(plugin_);
+}
+
 ClapHost& ClapHost::self(const clap_host* host) { return *static_cast<ClapHost*>(host->host_data); }
 
 const void* ClapHost::getExtension(const clap_host* host, const char* id)
@@ -285,6 +294,8 @@ const void* ClapHost::getExtension(const clap_host* host, const char* id)
         return &h.hostParams;
     if (h.options.state && std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &h.hostState;
+    if (h.options.tail && std::strcmp(id, CLAP_EXT_TAIL) == 0)
+        return &h.hostTail;
     return nullptr;
 }
 
@@ -296,5 +307,6 @@ void ClapHost::paramsRescan(const clap_host* host, clap_param_rescan_flags) { ++
 void ClapHost::paramsClear(const clap_host* host, clap_id, clap_param_clear_flags) { ++self(host).calls.paramsClear; }
 void ClapHost::requestFlush(const clap_host* host) { ++self(host).calls.requestFlush; }
 void ClapHost::markDirty(const clap_host* host) { ++self(host).calls.markDirty; }
+void ClapHost::tailChanged(const clap_host* host) { ++self(host).calls.tailChanged; }
 
 } // namespace kivtest

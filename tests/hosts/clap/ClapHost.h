@@ -13,7 +13,7 @@
 //   kivtest::ProcessResult r = host.processBlock(in, out, events);
 //   // r.status, r.values (output parameter-value events), out[port].channels[c][i]
 //
-// The host offers the extensions "clap.latency", "clap.params" and "clap.state"
+// The host offers the extensions "clap.latency", "clap.params", "clap.state" and "clap.tail"
 // (each can be withheld through HostOptions) and counts every call the plug-in
 // makes to them and to clap_host (HostCalls). State goes through streams that
 // move at most StreamMode::perCall bytes per call and fail after
@@ -40,6 +40,8 @@
 #include <clap/plugin.h>
 #include <clap/process.h>
 
+#include "kiv/clap/LaterItems.h"
+
 namespace kivtest {
 
 // Calls the plug-in made into the host, counted.
@@ -52,6 +54,7 @@ struct HostCalls {
     int paramsClear = 0;
     int requestFlush = 0;
     int markDirty = 0;
+    int tailChanged = 0;
     std::vector<std::string> extensionQueries; // ids asked of clap_host.get_extension, in order
 };
 
@@ -60,6 +63,7 @@ struct HostOptions {
     bool latency = true;
     bool params = true;
     bool state = true;
+    bool tail = true;
 };
 
 // How a state stream behaves: at most perCall bytes per call; once `limit`
@@ -222,6 +226,8 @@ public:
     std::uint32_t portCount(bool isInput) const;
     std::optional<clap_audio_port_info> portInfo(std::uint32_t index, bool isInput) const;
     std::optional<double> gainAdjustment() const;
+    // The plug-in's "clap.tail", or nothing when it offers none.
+    std::optional<std::uint32_t> tail() const;
 
     // State. saveState: the bytes taken, or nullopt when save returned false.
     std::optional<std::vector<std::uint8_t>> saveState(StreamMode mode = wholeStream);
@@ -242,12 +248,14 @@ private:
     static void paramsClear(const clap_host* host, clap_id id, clap_param_clear_flags flags);
     static void requestFlush(const clap_host* host);
     static void markDirty(const clap_host* host);
+    static void tailChanged(const clap_host* host);
 
     HostOptions options;
     clap_host host{};
     clap_host_latency hostLatency{};
     clap_host_params hostParams{};
     clap_host_state hostState{};
+    clap_host_tail hostTail{};
 
     void* library = nullptr;
     const clap_plugin_entry* entry_ = nullptr;
