@@ -13,7 +13,7 @@
 #include <string>
 
 #include "kiv/clap/LaterItems.h"
-#include "kiv/vst3/ParameterText.h"
+#include <cstdint>
 #include "tests/hosts/clap/ClapHost.h"
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/hostview/Players.h"
@@ -52,8 +52,20 @@ std::optional<double> number(const std::string& text)
 // A VST3 unit (UTF-16) as the UTF-8 that CLAP texts carry.
 std::string unitOf(const ParameterInfo& info)
 {
-    char utf8[4 * 128];
-    kiv::vst3::toUtf8(info.units, utf8, sizeof utf8);
+    std::string utf8;
+    for (const Steinberg::Vst::TChar* c = info.units; *c != 0; ++c) {
+        const auto u = static_cast<std::uint32_t>(*c); // units are within the first plane
+        if (u < 0x80) {
+            utf8 += static_cast<char>(u);
+        } else if (u < 0x800) {
+            utf8 += static_cast<char>(0xc0 | (u >> 6));
+            utf8 += static_cast<char>(0x80 | (u & 0x3f));
+        } else {
+            utf8 += static_cast<char>(0xe0 | (u >> 12));
+            utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3f));
+            utf8 += static_cast<char>(0x80 | (u & 0x3f));
+        }
+    }
     return utf8;
 }
 
