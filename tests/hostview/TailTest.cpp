@@ -1,60 +1,84 @@
-// The tail a deliverable reports covers what it plays once its input falls
-// silent: after full-scale noise at its defaults or at its heavy setting,
-// nothing above -90 dBFS comes out later than the reported tail, through
-// either standard. A deliverable whose tail moves tells the host.
+// The tail a deliverable reports follows what it plays once its input falls
+// silent, at every sample rate: after a second of full-scale noise nothing
+// above -90 dBFS comes out later than the reported tail, and the tail is at
+// most about twice the time the output took to fall below that floor (plus a
+// block); a finite tail is below an hour, and an infinite one is reported
+// only where the output keeps going. Every deliverable, through both
+// standards, at its defaults and its heavy setting, plus settings that
+// once went wrong. A deliverable whose tail moves tells the host.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "kiv/EffectTraits.h"
 #include "tests/hostview/Players.h"
+#include "tests/hostview/TailRun.h"
 
 namespace hostview {
 namespace {
 
-constexpr std::size_t blockFrames = 512;
 constexpr double rate = 48000.0;
-// -90 dBFS.
-constexpr float audible = 3.1622776e-5f;
+constexpr std::size_t blockFrames = tailBlockFrames;
 
-using Case = std::tuple<std::string, Standard, bool>;
+enum class Expect { Either, Finite, Infinite };
 
-std::string caseName(const testing::TestParamInfo<Case>& info)
+struct Row {
+    std::string name;
+    Standard standard;
+    int rate;
+    bool heavy;
+    std::string label; // names the extra settings
+    std::vector<TypedSetting> settings;
+    Expect expect = Expect::Either;
+};
+
+std::string rowName(const testing::TestParamInfo<Row>& info)
 {
-    return std::get<0>(info.param) + "_" + standardName(std::get<1>(info.param)) +
-        (std::get<2>(info.param) ? "_heavy" : "_defaults");
+    const Row& r = info.param;
+    std::ostringstream name;
+    name << r.name << '_' << standardName(r.standard) << '_' << (r.heavy ? "heavy" : "defaults");
+    if (!r.label.empty())
+        name << '_' << r.label;
+    name << '_' << r.rate;
+    return name.str();
 }
 
-class Tail : public testing::TestWithParam<Case> {};
+class Tail : public testing::TestWithParam<Row> {};
 
-TEST_P(Tail, NothingAudibleComesOutAfterIt)
+TEST_P(Tail, FollowsWhatPlays)
 {
-    const auto& [name, standard, heavy] = GetParam();
-    std::unique_ptr<Player> player = play(standard, name, rate);
-    Noise noise;
-    const std::vector<Change> setting = heavy ? player->heavySetting() : std::vector<Change>{};
-    // A second of noise: the effect's lines and filters are full.
-    for (std::size_t block = 0; block * blockFrames < static_cast<std::size_t>(rate); ++block)
-        player->process(noise.next(player->inputBuses(), blockFrames), block == 0 ? setting : std::vector<Change>{});
-
-    const std::uint32_t tail = player->tail();
-    if (tail == kiv::infiniteTail)
-        GTEST_SKIP() << name << " reports an infinite tail here";
-    // The tail and at least as long again, or a second.
-    const std::size_t end = tail + std::max<std::size_t>(tail, static_cast<std::size_t>(rate));
-    const Buses quiet = silence(player->inputBuses(), blockFrames);
-    for (std::size_t start = 0; start < end; start += blockFrames) {
-        const Buses out = player->process(quiet);
-        for (std::size_t bus = 0; bus < out.size(); ++bus)
-            for (std::size_t c = 0; c < 2; ++c)
-                for (std::size_t i = 0; i < blockFrames; ++i)
-                    if (start + i >= tail && !(std::fabs(out[bus][c][i]) <= audible))
-                        FAIL() << "output bus " << bus << " channel " << c << " plays " << out[bus][c][i]
-                               << " at frame " << start + i << " of the silence, beyond the tail of " << tail;
+    const Row& row = GetParam();
+    const double rowRate = row.rate;
+    // An infinite tail is followed for three seconds; the loop must still
+    // play in the last of them.
+    const auto second = static_cast<std::size_t>(rowRate);
+    const TailRun run = runTail(row.standard, row.name, rowRate, row.heavy, row.settings, 3 * second);
+    const bool infinite = run.reported == kiv::infiniteTail;
+    if (std::getenv("TAIL_PRINT"))
+        std::printf("TAILROW %s reported %u audible %zu played %zu beyond %zu\n",
+                    rowName(testing::TestParamInfo<Row>(row, 0)).c_str(), run.reported, run.audibleFor, run.played,
+                    run.beyond);
+    if (row.expect != Expect::Either) {
+        EXPECT_EQ(infinite, row.expect == Expect::Infinite) << "reported " << run.reported;
     }
+    if (infinite) {
+        EXPECT_GT(run.audibleFor, run.played - second)
+            << "reports an infinite tail, yet plays nothing above -90 dBFS after frame " << run.audibleFor;
+        return;
+    }
+    EXPECT_EQ(run.beyond, run.played) << "output bus " << run.beyondBus << " plays " << run.beyondLevel
+                                      << " at frame " << run.beyond << " of the silence, beyond the tail of "
+                                      << run.reported;
+    EXPECT_LE(run.reported, 2 * run.audibleFor + blockFrames)
+        << "the output fell below -90 dBFS after " << run.audibleFor << " frames";
+    EXPECT_LT(run.reported, 3600 * second);
 }
 
 // The host hears of a new tail: a CLAP host whenever the reported value
@@ -97,17 +121,43 @@ TEST_P(TailNotice, TheHostHearsOfANewOne)
     }
 }
 
-std::vector<Case> cases()
+std::vector<Row> rows()
 {
-    std::vector<Case> all;
-    for (const std::string& name : deliverables())
-        for (const Standard standard : {Standard::Clap, Standard::Vst3})
+    constexpr int rates[] = {22050, 32000, 44100, 48000, 96000, 192000};
+    std::vector<Row> all;
+    for (const Standard standard : {Standard::Clap, Standard::Vst3}) {
+        for (const std::string& name : deliverables())
             for (const bool heavy : {false, true})
-                all.emplace_back(name, standard, heavy);
+                for (const int r : rates)
+                    all.push_back({name, standard, r, heavy, "", {}});
+
+        // A high-pass at or just below half the rate (Type HP, Cutoff, Order, Edge).
+        for (const int r : {22050, 32000})
+            for (const char* order : {"0", "1", "2"})
+                for (const char* edge : {"0", "1"}) {
+                    if (order[0] == '0' && edge[0] == '1')
+                        continue; // no edge at 6 dB
+                    const std::string label = std::string("hp20k_o") + order + "_e" + edge;
+                    all.push_back({"twStaticut", standard, r, false, label,
+                                   {{0, "1"}, {2, "20000"}, {1, order}, {3, edge}}});
+                }
+        for (const auto& [r, cutoff] : {std::pair{32000, "16000"}, std::pair{32000, "15000"},
+                                        std::pair{22050, "11000"}, std::pair{44100, "20000"}})
+            for (const char* order : {"0", "2"})
+                all.push_back({"twStaticut", standard, r, false, std::string("hp") + cutoff + "_o" + order,
+                               {{0, "1"}, {2, cutoff}, {1, order}, {3, "1"}}});
+
+        // twDelay (Feedback 5, Character 19): echoes that decay in Clean; the
+        // Tape loop that sustains itself at 90 %; Tape hiss without feedback.
+        for (const int r : {22050, 48000, 192000})
+            all.push_back({"twDelay", standard, r, false, "clean50", {{5, "50"}}, Expect::Finite});
+        all.push_back({"twDelay", standard, 48000, false, "tape90", {{19, "1"}, {5, "90"}}, Expect::Infinite});
+        all.push_back({"twDelay", standard, 48000, false, "tape0", {{19, "1"}, {5, "0"}}, Expect::Finite});
+    }
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, Tail, testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, Tail, testing::ValuesIn(rows()), rowName);
 
 std::vector<std::tuple<std::string, Standard>> noticeCases()
 {
