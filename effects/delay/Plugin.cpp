@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/delay/EchoTail.h"
 #include "effects/delay/LoopPeak.h"
 #include "kiv/EffectTraits.h"
+#include "kiv/Tail.h"
 #include "kiv/dsp/FastMath.h"
 #include "kiv/dsp/StereoWidth.h"
 
@@ -54,7 +56,7 @@ void Plugin::updateRateDerived()
     updateLowCut();
     updateHighCut();
     updateModRate();
-    updateTail(delaysFor(lastBase));
+    refreshTail();
 }
 
 void Plugin::reset()
@@ -81,27 +83,37 @@ void Plugin::parameterChanged(std::uint32_t id)
         feedbackAmount = static_cast<double>(feedback.toExternal(feedback.modulated())) * 0.01;
         if (feedbackAmount > 0.0)
             feedbackLog2 = std::log2(feedbackAmount);
-        updateTail(delaysFor(lastBase));
+        refreshTail();
         break;
     }
-    case LowCut: updateLowCut(); break;
-    case HighCut: updateHighCut(); break;
+    case LowCut:
+        updateLowCut();
+        refreshTail();
+        break;
+    case HighCut:
+        updateHighCut();
+        refreshTail();
+        break;
     case ModDepth: updateModDepth(); break;
     case ModRate: updateModRate(); break;
     case PingPong: {
         const long mode = pingPong.index();
         inputMask = {mode == 1 ? 0ull : ~0ull, mode == 2 ? 0ull : ~0ull};
-        updateTail(delaysFor(lastBase));
+        refreshTail();
         break;
     }
     case Width:
     case Mix:
-    case Output: updateGains(); break;
+    case Output:
+        updateGains();
+        refreshTail();
+        break;
     case DelayFactorL:
     case DelayBase:
     case DelayFactorR:
     case DelayLink:
-    case Character: updateTail(delaysFor(lastBase)); break;
+    case Input:
+    case Character: refreshTail(); break;
     default: break;
     }
 }
@@ -130,6 +142,7 @@ void Plugin::updateHighCut()
 void Plugin::updateLoopPeak()
 {
     loopPeak = cascadePeak(highCutOn ? &highCutFilter : nullptr, lowCutOn ? &lowCutFilter : nullptr);
+    loopSum = (highCutOn ? impulseSum(highCutFilter) : 1.0) * (lowCutOn ? impulseSum(lowCutFilter) : 1.0);
 }
 
 void Plugin::updateModDepth()
@@ -189,22 +202,57 @@ void Plugin::updateFeedbackGains(double delayL, double delayR)
     feedbackGain = feedbackGains(s, delayL, delayR);
 }
 
+// Between blocks: the feedback gains as the next block will set them, and
+// the tail they give, so a host hears of a new tail before that block.
+void Plugin::refreshTail()
+{
+    const Pair delays = delaysFor(lastBase);
+    updateFeedbackGains(delays.left, delays.right);
+    updateTail(delays);
+}
+
+// The echo count takes two logarithms; it is worked out again only when
+// the loop changed, not in every block.
 void Plugin::updateTail(Pair delays)
 {
-    if (feedbackAmount > 0.0) {
+    EchoLoop loop;
+    loop.mode = pingPong.index();
+    loop.gains = feedbackGain;
+    loop.filterPeak = loopPeak;
+    loop.filterSum = loopSum;
+    loop.tape = character.index() != 0;
+    loop.inputPeak = input.index() == 2 ? 2.0 * 0.7071 : 1.0;
+    loop.outputGain = std::fabs(directGain.left) + std::fabs(crossGain.left);
+    if (!echoKnown || !(loop == echoLoop)) {
+        echoKnown = true;
+        echoLoop = loop;
+        echoCounts = echoPasses(loop);
+    }
+    if (echoCounts.left < 0.0 || echoCounts.right < 0.0) {
         tail.store(kiv::infiniteTail, std::memory_order_relaxed);
         return;
     }
-    // The glide may still be on a longer delay; a read lands up to two
-    // frames past it, and wow adds about a millisecond (at most two).
-    double longest = std::max({delays.left, delays.right, smoothedDelay2.left, smoothedDelay2.right});
-    longest += 2.0;
-    if (character.index() != 0)
-        longest += std::ceil(0.002 * sampleRate);
-    const long mode = pingPong.index();
-    if (mode == 1 || mode == 2)
-        longest *= 2.0;
-    tail.store(static_cast<std::uint32_t>(std::ceil(longest)), std::memory_order_relaxed);
+    // A pass lasts at most the delay, or the longer one the glide may still
+    // be on; a read lands up to two frames past it, and wow adds about a
+    // millisecond (at most two).
+    const double extra = 2.0 + (loop.tape ? std::ceil(0.002 * sampleRate) : 0.0);
+    const double left = std::max(delays.left, smoothedDelay2.left) + extra;
+    const double right = std::max(delays.right, smoothedDelay2.right) + extra;
+    double frames;
+    if (loop.mode == 0) {
+        frames = std::max(echoCounts.left * left, echoCounts.right * right);
+    } else {
+        // Passes alternate between the lanes.
+        const double passes = echoCounts.left;
+        frames = std::ceil(passes * 0.5) * std::max(left, right) + std::floor(passes * 0.5) * std::min(left, right);
+    }
+    // Echoes that would go on for more than an hour are, for a host, ones
+    // that never end.
+    if (!(frames <= 3600.0 * sampleRate) || !(frames < static_cast<double>(kiv::longestFiniteTail))) {
+        tail.store(kiv::infiniteTail, std::memory_order_relaxed);
+        return;
+    }
+    tail.store(static_cast<std::uint32_t>(std::ceil(frames)), std::memory_order_relaxed);
 }
 
 Plugin::Block Plugin::beginBlock()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/delay/EchoTail.h"
 #include "effects/delay/FeedbackGains.h"
 #include "effects/delay/Names.h"
 #include "effects/delay/Parameters.h"
@@ -67,9 +68,9 @@ public:
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames);
 
-    // Frames the output can go on after the input falls silent:
-    // kiv::infiniteTail while feedback is on, else the longest delay (twice
-    // it where ping-pong crosses once at full gain). Any thread.
+    // Frames the output can go on after the input falls silent: the echoes
+    // until they are below -90 dBFS (EchoTail.h), kiv::infiniteTail where the
+    // loop sustains itself. Any thread.
     std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
 
     //                                  id            name              unit / entries     min     max       initial decimals
@@ -117,6 +118,7 @@ public:
     double feedbackAmount = 0.0;  // Feedback as a fraction
     double feedbackLog2 = 0.0;    // log2(feedbackAmount) while it is above 0
     double loopPeak = 1.0;        // peak gain of the engaged cut filters
+    double loopSum = 1.0;         // their largest gain for any signal
     bool highCutOn = false;
     bool lowCutOn = false;
 
@@ -146,9 +148,13 @@ private:
     void updateModRate();
     void updateGains();
     void updateFeedbackGains(double delayL, double delayR);
+    void refreshTail();
     void updateTail(Pair delays);
 
     double lastBase = 0.1; // base time of the last block, seconds
+    EchoLoop echoLoop;      // the loop echoCounts was worked out for, once known
+    bool echoKnown = false;
+    Pair echoCounts;
     std::atomic<std::uint32_t> tail{0};
 };
 

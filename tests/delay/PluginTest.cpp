@@ -381,19 +381,30 @@ TEST(DelayPlugin, BlockSizeAndSampleTypeDoNotChangeTheOutput)
     }
 }
 
-TEST(DelayPlugin, TailIsTheLongestDelayOrInfiniteWithFeedback)
+// The tail lasts as many passes through the line as the echoes stay above
+// -90 dBFS, each pass the longest delay (plus the wow in Tape); it is
+// infinite only where the loop sustains itself.
+TEST(DelayPlugin, TailCoversTheEchoesUntilTheyFade)
 {
+    constexpr std::uint32_t pass = 4412; // 100 ms at 44.1 kHz, plus the interpolation's two frames
     const struct {
         const char* what;
-        float feedback, factorR, pingPong, character;
-        std::uint32_t tail;
+        float feedback, factorR, pingPong, character; // shown values
+        std::uint32_t least, most;
     } cases[] = {
-        {"defaults", 0, 1, 0, 0, 4412},
-        {"longer right", 0, 2, 0, 0, 8822},
-        {"left in crosses once", 0, 2, 1, 0, 17644},
-        {"right in crosses once", 0, 1, 2, 0, 8824},
-        {"tape wow", 0, 1, 0, 1, 4412 + 89},
-        {"feedback", 0.1f, 1, 0, 0, kiv::infiniteTail},
+        {"defaults", 0, 1, 0, 0, pass, pass},
+        {"longer right", 0, 2, 0, 0, 8822, 8822},
+        {"left in crosses once, into the longer right", 0, 2, 1, 0, pass + 8822, pass + 8822},
+        {"right in crosses once", 0, 1, 2, 0, 2 * pass, 2 * pass},
+        {"tape wow", 0, 1, 0, 1, pass + 89, pass + 89},
+        {"feedback 0.1 %: one repeat above the floor", 0.1f, 1, 0, 0, 2 * pass, 2 * pass},
+        // The echoes fall 6 dB a pass from about +3.5 dBFS.
+        {"feedback 50 %", 50, 1, 0, 0, 15 * pass, 17 * pass},
+        {"feedback 50 %, echoes crossing", 50, 1, 3, 0, 15 * pass, 17 * pass},
+        // 0.9 × 1.05 a pass: about 0.5 dB.
+        {"tape at 90 %", 90, 1, 0, 1, 150 * (pass + 89), 200 * (pass + 89)},
+        {"tape at 96.4 % sustains itself", 96.4f, 1, 0, 1, kiv::infiniteTail, kiv::infiniteTail},
+        {"clean at 100 % sustains itself", 100, 1, 0, 0, kiv::infiniteTail, kiv::infiniteTail},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -402,8 +413,16 @@ TEST(DelayPlugin, TailIsTheLongestDelayOrInfiniteWithFeedback)
         h.set(h.effect.pingPong, c.pingPong);
         h.set(h.effect.character, c.character);
         h.settle();
-        EXPECT_EQ(h.effect.tailFrames(), c.tail) << c.what;
+        EXPECT_GE(h.effect.tailFrames(), c.least) << c.what;
+        EXPECT_LE(h.effect.tailFrames(), c.most) << c.what;
     }
+    // Mix 0: the echoes never reach the output.
+    Harness silent;
+    silent.set(silent.effect.feedback, 50.0f);
+    silent.set(silent.effect.mix, 0.0f);
+    silent.settle();
+    EXPECT_EQ(silent.effect.tailFrames(), 0u);
+
     // A tempo-based time shows once a block has read the tempo.
     Harness h;
     h.set(h.effect.delayBase, 1.0f);

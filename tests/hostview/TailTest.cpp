@@ -39,9 +39,8 @@ struct Row {
     Expect expect = Expect::Either;
 };
 
-std::string rowName(const testing::TestParamInfo<Row>& info)
+std::string rowName(const Row& r)
 {
-    const Row& r = info.param;
     std::ostringstream name;
     name << r.name << '_' << standardName(r.standard) << '_' << (r.heavy ? "heavy" : "defaults");
     if (!r.label.empty())
@@ -49,6 +48,8 @@ std::string rowName(const testing::TestParamInfo<Row>& info)
     name << '_' << r.rate;
     return name.str();
 }
+
+void PrintTo(const Row& row, std::ostream* out) { *out << rowName(row); }
 
 class Tail : public testing::TestWithParam<Row> {};
 
@@ -63,7 +64,7 @@ TEST_P(Tail, FollowsWhatPlays)
     const bool infinite = run.reported == kiv::infiniteTail;
     if (std::getenv("TAIL_PRINT"))
         std::printf("TAILROW %s reported %u audible %zu played %zu beyond %zu\n",
-                    rowName(testing::TestParamInfo<Row>(row, 0)).c_str(), run.reported, run.audibleFor, run.played,
+                    rowName(row).c_str(), run.reported, run.audibleFor, run.played,
                     run.beyond);
     if (row.expect != Expect::Either) {
         EXPECT_EQ(infinite, row.expect == Expect::Infinite) << "reported " << run.reported;
@@ -147,17 +148,22 @@ std::vector<Row> rows()
                 all.push_back({"twStaticut", standard, r, false, std::string("hp") + cutoff + "_o" + order,
                                {{0, "1"}, {2, cutoff}, {1, order}, {3, "1"}}});
 
-        // twDelay (Feedback 5, Character 19): echoes that decay in Clean; the
-        // Tape loop that sustains itself at 90 %; Tape hiss without feedback.
+        // twDelay (Feedback 5, Character 19): echoes that decay in Clean and
+        // in Tape at 90 %, where the saturation lifts the loop to 0.945 a
+        // pass; from about 95.3 % (96.4 % is the middle of a host's slider at
+        // 90 %) the Tape loop sustains itself. Tape hiss without feedback is
+        // no tail.
         for (const int r : {22050, 48000, 192000})
             all.push_back({"twDelay", standard, r, false, "clean50", {{5, "50"}}, Expect::Finite});
-        all.push_back({"twDelay", standard, 48000, false, "tape90", {{19, "1"}, {5, "90"}}, Expect::Infinite});
+        all.push_back({"twDelay", standard, 48000, false, "tape90", {{19, "1"}, {5, "90"}}, Expect::Finite});
+        all.push_back({"twDelay", standard, 48000, false, "tape96", {{19, "1"}, {5, "96.4"}}, Expect::Infinite});
         all.push_back({"twDelay", standard, 48000, false, "tape0", {{19, "1"}, {5, "0"}}, Expect::Finite});
     }
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, Tail, testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(Deliverables, Tail, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& info) { return rowName(info.param); });
 
 std::vector<std::tuple<std::string, Standard>> noticeCases()
 {
