@@ -5,6 +5,7 @@
 
 #include "effects/staticut/Design.h"
 #include "kiv/EffectTraits.h"
+#include "kiv/dsp/NoiseRing.h"
 
 namespace Staticut {
 
@@ -27,18 +28,30 @@ double poleRadius(const Biquad& b)
     return disc < 0.0 ? std::sqrt(b.a2) : (std::fabs(b.a1) + std::sqrt(disc)) * 0.5;
 }
 
-// Frames for n^(m-1) r^n, the envelope of an m-fold pole of radius r, to fall
-// 90 dB below its peak: u = -n ln r solves u - (m-1) ln u = 10.36 + const,
-// giving u = 10.4, 14.0 and 18.9 for m = 1, 2 and 4; `fir` frames are added
-// for the numerator.
-std::uint32_t ringFrames(double radius, double u, std::uint32_t fir)
+// The sections as state-space filters of one channel (their s, or s1 and s2).
+kiv::LinearFilter asFilter(const FirstOrder& f)
 {
-    if (!(radius < 1.0))
-        return kiv::infiniteTail;
-    if (radius <= 0.0)
-        return fir;
-    const double frames = std::ceil(u / -std::log(radius)) + fir;
-    return frames < 4294967294.0 ? static_cast<std::uint32_t>(frames) : kiv::infiniteTail - 1;
+    kiv::LinearFilter l;
+    l.size = 1;
+    l.a[0][0] = -f.a1;
+    l.b[0] = f.b1 - f.a1 * f.b0;
+    l.c[0] = 1.0;
+    l.d = f.b0;
+    return l;
+}
+
+kiv::LinearFilter asFilter(const Biquad& b)
+{
+    kiv::LinearFilter l;
+    l.size = 2;
+    l.a[0][0] = -b.a1;
+    l.a[0][1] = 1.0;
+    l.a[1][0] = -b.a2;
+    l.b[0] = b.b1 - b.a1 * b.b0;
+    l.b[1] = b.b2 - b.a2 * b.b0;
+    l.c[0] = 1.0;
+    l.d = b.b0;
+    return l;
 }
 
 } // namespace
@@ -119,21 +132,29 @@ void Plugin::updateCoefficients()
 
 void Plugin::updateTail()
 {
-    std::uint32_t frames = 0;
+    kiv::LinearFilter filter;
+    double radius = 0.0;
+    bool oscillates = false;
     switch (filterOrder) {
     case 0:
-        frames = ringFrames(std::fabs(firstOrder.a1), 10.4, 1);
+        filter = asFilter(firstOrder);
+        radius = std::fabs(firstOrder.a1);
         break;
     case 1:
-        frames = ringFrames(poleRadius(section1), 14.0, 2);
+        filter = asFilter(section1);
+        radius = poleRadius(section1);
+        oscillates = edgeMode == 1; // Soft sections have a double real pole
+
         break;
     case 2:
-        frames = ringFrames(std::max(poleRadius(section1), poleRadius(section2)), 18.9, 4);
+        filter = kiv::inSeries(asFilter(section1), asFilter(section2));
+        radius = std::max(poleRadius(section1), poleRadius(section2));
+        oscillates = edgeMode == 1;
         break;
     default:
         break;
     }
-    tail.store(frames, std::memory_order_relaxed);
+    tail.store(kiv::noiseRingFrames(filter, sampleRate, radius, oscillates), std::memory_order_relaxed);
 }
 
 void Plugin::clearStates()

@@ -30,8 +30,8 @@ public:
     void parameterChanged(std::uint32_t id);
     // Designs the sections the current order uses; the others keep theirs.
     void updateCoefficients();
-    // Frames until the slowest pole of the active sections has rung down by
-    // about 90 dB.
+    // Frames until what a second of full-scale noise leaves in the active
+    // sections has rung down below -90 dBFS (kiv/dsp/NoiseRing.h).
     std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
 
     template <class Sample>

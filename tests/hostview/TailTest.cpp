@@ -132,7 +132,19 @@ std::vector<Row> rows()
                 for (const int r : rates)
                     all.push_back({name, standard, r, heavy, "", {}});
 
-        // A high-pass at or just below half the rate (Type HP, Cutoff, Order, Edge).
+        // twStaticut (Type 0, Order 1, Cutoff 2, Edge 3): every design at the
+        // lowest cutoff, where the poles are slowest.
+        for (const int r : {22050, 96000})
+            for (const char* type : {"0", "1"})
+                for (const char* order : {"0", "1", "2"})
+                    for (const char* edge : {"0", "1"}) {
+                        if (order[0] == '0' && edge[0] == '1')
+                            continue; // no edge at 6 dB
+                        const std::string label = std::string("t") + type + "_20Hz_o" + order + "_e" + edge;
+                        all.push_back({"twStaticut", standard, r, false, label,
+                                       {{0, type}, {2, "20"}, {1, order}, {3, edge}}});
+                    }
+        // A high-pass at or just below half the rate.
         for (const int r : {22050, 32000})
             for (const char* order : {"0", "1", "2"})
                 for (const char* edge : {"0", "1"}) {

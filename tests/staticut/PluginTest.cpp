@@ -333,31 +333,28 @@ TEST(StaticutPlugin, ResetAndRateClearTheStates)
     EXPECT_NE(r.effect.section1.a1, a1);
 }
 
-// After the input stops, the output rings down by 90 dB within the tail and
-// not long before it.
+// After a second of full-scale noise, the output rings down below -90 dBFS
+// within the tail and not long before it.
 TEST(StaticutPlugin, TailCoversTheRingDown)
 {
     const Setting tails[] = {
         {0, 0, 0, 100}, {0, 1, 0, 100}, {0, 1, 1, 50}, {0, 2, 0, 30}, {0, 2, 1, 40},
         {1, 0, 0, 100}, {1, 1, 1, 60},  {1, 2, 1, 40}, {1, 2, 0, 25},
     };
+    constexpr std::size_t loud = 48000;
     for (const Setting& s : tails) {
         Runner r(48000);
         apply(r, s);
         r.handOver();
         const std::uint32_t tail = r.effect.tailFrames();
-        // A loud low tone, then silence.
-        Stereo in(20000 + 4 * tail);
-        for (std::size_t i = 0; i < 20000; ++i)
-            in.left[i] = in.right[i] = std::sin(2 * pi * s.hz * 0.7 * static_cast<double>(i) / 48000) >= 0 ? 1.0 : -1.0;
+        Stereo in = noise(loud + 4 * tail);
+        for (std::size_t i = loud; i < in.frames(); ++i)
+            in.left[i] = in.right[i] = 0.0;
         const Stereo out = r.run(in);
-        double loud = 0.0;
-        for (std::size_t i = 10000; i < 20000; ++i)
-            loud = std::max(loud, std::fabs(out.left[i]));
         std::size_t lastAudible = 0;
-        for (std::size_t i = 20000; i < out.frames(); ++i)
-            if (std::fabs(out.left[i]) > loud * 3.2e-5)
-                lastAudible = i - 20000;
+        for (std::size_t i = loud; i < out.frames(); ++i)
+            if (std::fabs(out.left[i]) > 3.1622776e-5)
+                lastAudible = i - loud;
         EXPECT_LE(lastAudible, tail) << s.type << " " << s.order << " " << s.edge;
         EXPECT_GT(lastAudible * 2, tail) << s.type << " " << s.order << " " << s.edge;
     }
