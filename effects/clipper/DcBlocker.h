@@ -31,6 +31,22 @@ struct DcBlocker {
         return static_cast<std::uint32_t>(std::ceil(10.361632918473205 / perFrame)) + 2u;
     }
 
+    // The same after full-scale noise through a symmetric shaper, whose output
+    // (within ±1, times `outputGain`) carries no DC: the state then holds only
+    // the noise below the corner, an RMS of sqrt(c / (2 - c)) of white noise,
+    // and its crests (three times that) decay. At most tailFrames(c).
+    static std::uint32_t noiseTailFrames(double c, double outputGain)
+    {
+        constexpr double floorLevel = 3.1622776601683795e-5; // -90 dBFS
+        const double level = 3.0 * outputGain * std::sqrt(c / (2.0 - c));
+        if (!(level > floorLevel))
+            return 2u;
+        const double perFrame = -std::log1p(-c);
+        const double frames = std::ceil(std::log(level / floorLevel) / perFrame) + 2.0;
+        const double most = static_cast<double>(tailFrames(c));
+        return static_cast<std::uint32_t>(frames < most ? frames : most);
+    }
+
     Pair state;
     Pair coef = Pair::both(20.0 / 88200);
 };

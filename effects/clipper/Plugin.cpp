@@ -20,7 +20,18 @@ void Plugin::setSampleRate(std::int32_t rate)
 {
     const double c = DcBlocker::coefficientFor(rate);
     dcBlocker.coef = Pair::both(c);
-    tail.store(DcBlocker::tailFrames(c), std::memory_order_relaxed);
+    updateTail();
+}
+
+// An asymmetric shape moves the shaper's mean with the input's level, and
+// the DC blocker answers a silent input with a step of up to full scale; a
+// symmetric one leaves only the noise below the blocker's corner.
+void Plugin::updateTail()
+{
+    const double c = dcBlocker.coef.left;
+    const std::uint32_t frames =
+        bias.left == 0.0 ? DcBlocker::noiseTailFrames(c, outputGain.left) : DcBlocker::tailFrames(c);
+    tail.store(frames, std::memory_order_relaxed);
 }
 
 void Plugin::reset() { restState(); }
@@ -33,6 +44,7 @@ void Plugin::parameterChanged(std::uint32_t id)
         break;
     case Output:
         outputGain = Pair::both(static_cast<double>(kiv::dbToGain(output.modulated())));
+        updateTail();
         break;
     case Type:
         selectShaper(type.index() != 0);
@@ -71,6 +83,7 @@ void Plugin::updateShape()
         clipShaper.setKneeWidths(std::min(0.95f, c - a), c);
     bias = Pair::both(static_cast<double>(a));
     restState();
+    updateTail();
 }
 
 void Plugin::restState()

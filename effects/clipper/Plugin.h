@@ -71,6 +71,7 @@ private:
     // them, so the next block is finite again. Finite histories are left
     // alone, so finite input is never changed by this.
     void recoverFromNonFinite();
+    void updateTail();
 
     template <class Shaper, class Sample>
     void run(Shaper& shaper, const kiv::AudioBus<Sample>& input, kiv::AudioBus<Sample>& out, std::uint32_t frames)
