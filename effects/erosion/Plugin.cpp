@@ -109,12 +109,20 @@ std::uint32_t Plugin::tailFrames() const
     if (modeIndex != Normal)
         return 0;
     // The sine keeps the delay within depthAmount (its radius is renormalised
-    // to within a few parts in a million); noise may send it anywhere in the ring.
+    // to within a few parts in a million). Noise sets it to (2 + v) times
+    // half of it, v the band-passed noise: its gain 80 / sqrt(f) and the norm
+    // sqrt(k / 2) make the band's power independent of frequency and Q, an
+    // RMS below sqrt(3600 / rate) (0.25 at 48 kHz). Ten times that is taken
+    // as its reach, beyond which a draw is too rare to count; the ring bounds
+    // every read.
     const std::uint32_t ringFrames = line.indexMask + 1;
-    const std::uint32_t reach = sourceIndex == Sine
-                                    ? std::min(static_cast<std::uint32_t>(std::ceil(depthAmount)) + 2u, ringFrames)
-                                    : ringFrames;
-    return reach + leakDecayFrames;
+    double reach = std::ceil(depthAmount) + 2.0;
+    if (sourceIndex != Sine) {
+        const double spread = 10.0 * std::sqrt(3600.0 / static_cast<double>(sampleRate));
+        reach = std::ceil(static_cast<double>(depthAmount) * 0.5 * (2.0 + spread)) + 2.0;
+    }
+    const auto frames = static_cast<std::uint32_t>(std::min(reach, static_cast<double>(ringFrames)));
+    return frames + leakDecayFrames;
 }
 
 } // namespace Erosion

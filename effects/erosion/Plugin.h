@@ -41,13 +41,17 @@ public:
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames);
     // Frames of output after the input falls silent: none in "Ring Mod"; in
-    // "Normal" the reach of the reads (the depth for the sine, the whole ring
-    // for noise, whose delay has no fixed bound) plus the integrator leak's
-    // decay by 90 dB, which the differentiator passes on as a slow tail.
+    // "Normal" the reach of the reads (the depth for the sine, a few times it
+    // for noise) plus the integrator leak's decay, which the differentiator
+    // passes on as a slow tail.
     std::uint32_t tailFrames() const;
 
-    // 0.9999^n falls below -90 dB (10^-4.5) from this n on.
-    static constexpr std::uint32_t leakDecayFrames = 103612;
+    // The leak's tail. Full-scale noise leaves the integral I with an RMS of
+    // sqrt(1/3) / sqrt(1 - 0.9999²) = 40.8; once the read has passed the last
+    // input, the output is the integral's slope, 1e-4 I 0.9999^n, whose crests
+    // (three times its RMS, 0.0122) fall below -90 dBFS after this many
+    // frames.
+    static constexpr std::uint32_t leakDecayFrames = 59590;
     static constexpr std::int32_t minSampleRate = 1;
     static constexpr std::int32_t maxSampleRate = 768000;
 

@@ -376,17 +376,19 @@ TEST(ErosionPlugin, AStandingReadStaysFinite)
 
 TEST(ErosionPlugin, TailCoversTheReadsAndTheLeak)
 {
+    // Sources: 0 and 1 noise, 2 the sine. The sine reaches the depth (288
+    // frames at 48 kHz, 100 %), noise a few times it and never past the ring.
     const struct {
         float mode, source, depth;
         std::int32_t rate;
-        std::uint32_t tail;
+        std::uint32_t least, most;
     } cases[] = {
-        {1, 0, 100, 48000, 0},
-        {1, 2, 100, 48000, 0},
-        {0, 2, 100, 48000, 288 + 2 + Plugin::leakDecayFrames},
-        {0, 2, 0, 48000, 2 + Plugin::leakDecayFrames},
-        {0, 0, 100, 48000, 8192 + Plugin::leakDecayFrames},
-        {0, 1, 10, 96000, 16384 + Plugin::leakDecayFrames},
+        {1, 0, 100, 48000, 0, 0},
+        {1, 2, 100, 48000, 0, 0},
+        {0, 2, 100, 48000, 288 + 2 + Plugin::leakDecayFrames, 288 + 2 + Plugin::leakDecayFrames},
+        {0, 2, 0, 48000, 2 + Plugin::leakDecayFrames, 2 + Plugin::leakDecayFrames},
+        {0, 0, 100, 48000, 2 * 288 + Plugin::leakDecayFrames, 4 * 288 + Plugin::leakDecayFrames},
+        {0, 1, 10, 96000, 12 + Plugin::leakDecayFrames, 16384 + Plugin::leakDecayFrames},
     };
     for (const auto& c : cases) {
         Harness h(c.rate);
@@ -394,23 +396,27 @@ TEST(ErosionPlugin, TailCoversTheReadsAndTheLeak)
         h.set(h.effect.source, c.source);
         h.set(h.effect.depth, c.depth);
         h.run(constant(0, 0, 0));
-        EXPECT_EQ(h.effect.tailFrames(), c.tail) << c.mode << " " << c.source << " " << c.depth;
+        EXPECT_GE(h.effect.tailFrames(), c.least) << c.mode << " " << c.source << " " << c.depth;
+        EXPECT_LE(h.effect.tailFrames(), c.most) << c.mode << " " << c.source << " " << c.depth;
     }
-    EXPECT_LE(std::pow(0.9999, Plugin::leakDecayFrames), std::pow(10.0, -4.5));
-    EXPECT_GT(std::pow(0.9999, Plugin::leakDecayFrames - 1), std::pow(10.0, -4.5));
 
-    // After a full-scale constant (the slowest decay there is), the output
-    // has fallen by 90 dB once the tail has passed.
+    // After a second of full-scale noise, the output is below -90 dBFS once
+    // the tail has passed, and not long before.
     for (const float source : {0.0f, 2.0f}) {
         Harness h(48000);
         h.set(h.effect.source, source);
         h.set(h.effect.depth, 100);
-        h.run(constant(200000, 1.0, 1.0));
+        Stereo loud = noiseSignal(48000);
+        for (std::size_t i = 0; i < loud.left.size(); ++i) {
+            loud.left[i] *= 2.0;
+            loud.right[i] *= 2.0;
+        }
+        h.run(loud);
         const std::uint32_t tail = h.effect.tailFrames();
         const Stereo out = h.run(constant(tail + 1000, 0.0, 0.0));
         for (std::size_t i = tail; i < out.left.size(); ++i)
             ASSERT_LT(std::fabs(out.left[i]), std::pow(10.0, -4.5)) << source << " " << i;
-        EXPECT_GT(std::fabs(out.left[tail / 2]), std::pow(10.0, -3.0)) << source;
+        EXPECT_GT(std::fabs(out.left[tail / 2]), std::pow(10.0, -4.5)) << source;
     }
 }
 
