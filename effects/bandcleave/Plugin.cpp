@@ -46,7 +46,7 @@ void Plugin::parameterChanged(std::uint32_t id)
 
 std::uint32_t Plugin::tailFrames() const
 {
-    constexpr double periods = 5.0;
+    constexpr double periods = 3.0;
     const double lowest = std::exp2(std::min(splitFreq1.modulated(), splitFreq2.modulated()));
     return static_cast<std::uint32_t>(std::ceil(periods / (lowest * samplePeriod)));
 }

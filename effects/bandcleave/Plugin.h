@@ -51,12 +51,14 @@ public:
 
     const Crossover& dsp() const { return crossover; }
 
-    // Any thread: five periods of the lower split frequency. The slowest
+    // Any thread: three periods of the lower split frequency. The slowest
     // poles are those of the lowest split, decaying by e^(-2 pi zeta) a
-    // period with zeta at least 0.707 (Butterworth), so the cascades of the
-    // low band (repeated poles, up to t^3 e^(-sigma t)) are below -90 dB of
-    // twice full scale after five. Worked out from the settings, not from what
-    // the audio thread derived from them.
+    // period with zeta at least 0.707 (Butterworth), about 38 dB. What
+    // full-scale noise leaves in the bands (crests of about -15 dBFS below a
+    // split of a few hundred hertz, less above) is below -90 dBFS after three,
+    // the cascades of the low band (repeated poles, up to t^3 e^(-sigma t))
+    // included. Worked out from the settings, not from what the audio thread
+    // derived from them.
     std::uint32_t tailFrames() const;
 
     //                           id           name            unit  min     max       initial  decimals
