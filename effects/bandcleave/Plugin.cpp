@@ -4,12 +4,69 @@
 #include <cmath>
 
 #include "kiv/EffectTraits.h"
+#include "kiv/dsp/NoiseRing.h"
 
 namespace Bandcleave {
 
 static_assert(kiv::Effect<Plugin>);
 static_assert(kiv::inputBusCount<Plugin> == 1 && kiv::outputBusCount<Plugin> == 3);
 static_assert(kiv::OffersTail<Plugin>);
+
+namespace {
+
+// One split's low or high side as a state-space filter: two bilinear
+// first-order sections (second order) or two Butterworth sections (fourth),
+// at the prewarped cutoff g. The ring depends only on the transfer function,
+// so any realisation of it serves.
+kiv::LinearFilter firstOrder(double g, bool high)
+{
+    // H = (b0 + b1 z^-1) / (1 + a1 z^-1)
+    const double a1 = (g - 1.0) / (g + 1.0);
+    const double b0 = high ? 1.0 / (g + 1.0) : g / (g + 1.0);
+    const double b1 = high ? -b0 : b0;
+    kiv::LinearFilter f;
+    f.size = 1;
+    f.a[0][0] = -a1;
+    f.b[0] = b1 - a1 * b0;
+    f.c[0] = 1.0;
+    f.d = b0;
+    return f;
+}
+
+kiv::LinearFilter butterworth(double g, bool high)
+{
+    const double n = 1.0 / (1.0 + sqrt2 * g + g * g);
+    const double a1 = 2.0 * (g * g - 1.0) * n;
+    const double a2 = (1.0 - sqrt2 * g + g * g) * n;
+    const double b0 = high ? n : g * g * n;
+    const double b1 = high ? -2.0 * n : 2.0 * b0;
+    const double b2 = b0;
+    kiv::LinearFilter f;
+    f.size = 2;
+    f.a[0][0] = -a1;
+    f.a[0][1] = 1.0;
+    f.a[1][0] = -a2;
+    f.b[0] = b1 - a1 * b0;
+    f.b[1] = b2 - a2 * b0;
+    f.c[0] = 1.0;
+    f.d = b0;
+    return f;
+}
+
+// The longer ring of a split's two sides after a second of full-scale noise.
+std::uint32_t splitRing(double g, bool order4, std::uint32_t rate)
+{
+    std::uint32_t longest = 0;
+    for (const bool high : {false, true}) {
+        const kiv::LinearFilter one = order4 ? butterworth(g, high) : firstOrder(g, high);
+        const double radius = order4 ? std::sqrt((1.0 - sqrt2 * g + g * g) / (1.0 + sqrt2 * g + g * g))
+                                     : std::fabs((g - 1.0) / (g + 1.0));
+        longest = std::max(longest, kiv::noiseRingFrames(kiv::inSeries(one, one), rate, radius, order4));
+    }
+    return longest;
+}
+
+} // namespace
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
@@ -21,6 +78,7 @@ void Plugin::setSampleRate(std::int32_t rate)
     if (rate <= 0)
         return;
     samplePeriod = 1.0 / static_cast<double>(rate);
+    sampleRate = static_cast<std::uint32_t>(rate);
     updateSplit1();
     updateSplit2();
 }
@@ -38,22 +96,31 @@ void Plugin::parameterChanged(std::uint32_t id)
         break;
     case FilterOrder:
         crossover.setOrder4(filterOrder.index() != 0);
+        updateTail();
         break;
     default:
         break;
     }
 }
 
-std::uint32_t Plugin::tailFrames() const
+// Each split rings as its low and high sides do; with three bands a signal
+// may pass both splits, one ring feeding the other.
+void Plugin::updateTail()
 {
-    constexpr double periods = 3.0;
-    const double lowest = std::exp2(std::min(splitFreq1.modulated(), splitFreq2.modulated()));
-    return static_cast<std::uint32_t>(std::ceil(periods / (lowest * samplePeriod)));
+    const bool order4 = filterOrder.index() != 0;
+    const double g1 = warpedCutoff(std::exp2(splitFreq1.modulated()), samplePeriod);
+    std::uint32_t frames = splitRing(g1, order4, sampleRate);
+    if (static_cast<double>(splitFreq2.fraction()) < 0.999) {
+        const double g2 = warpedCutoff(std::exp2(splitFreq2.modulated()), samplePeriod);
+        frames += splitRing(g2, order4, sampleRate);
+    }
+    tail.store(frames, std::memory_order_relaxed);
 }
 
 void Plugin::updateSplit1()
 {
     crossover.setSplit1(warpedCutoff(std::exp2(splitFreq1.modulated()), samplePeriod));
+    updateTail();
 }
 
 // The band count follows the stored value alone, so modulation moves split 2
@@ -62,6 +129,7 @@ void Plugin::updateSplit2()
 {
     crossover.setThreeBand(static_cast<double>(splitFreq2.fraction()) < 0.999);
     crossover.setSplit2(warpedCutoff(std::exp2(splitFreq2.modulated()), samplePeriod));
+    updateTail();
 }
 
 } // namespace Bandcleave

@@ -5,6 +5,7 @@
 // carries zeros. No latency; the filters ring on after the input stops.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "effects/bandcleave/Crossover.h"
@@ -51,15 +52,9 @@ public:
 
     const Crossover& dsp() const { return crossover; }
 
-    // Any thread: three periods of the lower split frequency. The slowest
-    // poles are those of the lowest split, decaying by e^(-2 pi zeta) a
-    // period with zeta at least 0.707 (Butterworth), about 38 dB. What
-    // full-scale noise leaves in the bands (crests of about -15 dBFS below a
-    // split of a few hundred hertz, less above) is below -90 dBFS after three,
-    // the cascades of the low band (repeated poles, up to t^3 e^(-sigma t))
-    // included. Worked out from the settings, not from what the audio thread
-    // derived from them.
-    std::uint32_t tailFrames() const;
+    // Any thread: frames until what a second of full-scale noise leaves in
+    // the splits' filters is below -90 dBFS (kiv/dsp/NoiseRing.h).
+    std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
 
     //                           id           name            unit  min     max       initial  decimals
     kiv::ParameterEnum filterOrder{FilterOrder, "Filter Order",       orderNames,               0};
@@ -75,9 +70,12 @@ private:
 
     void updateSplit1();
     void updateSplit2();
+    void updateTail();
 
     Crossover crossover;
     double samplePeriod = 1.0 / 44100.0;
+    std::uint32_t sampleRate = 44100;
+    std::atomic<std::uint32_t> tail{0};
 };
 
 } // namespace Bandcleave

@@ -144,6 +144,15 @@ std::vector<Row> rows()
                         all.push_back({"twStaticut", standard, r, false, label,
                                        {{0, type}, {2, "20"}, {1, order}, {3, edge}}});
                     }
+        // twBandcleave (Split 1 id 0, Split 2 id 1, Order 2) split low and
+        // high, where the bands hold the least and the most of the noise.
+        for (const int r : {22050, 192000})
+            for (const char* order : {"0", "1"}) {
+                all.push_back({"twBandcleave", standard, r, false, std::string("split20_o") + order,
+                               {{0, "20"}, {1, "20000"}, {2, order}}});
+                all.push_back({"twBandcleave", standard, r, false, std::string("split8k_o") + order,
+                               {{0, "8000"}, {1, "10000"}, {2, order}}});
+            }
         // A high-pass at or just below half the rate.
         for (const int r : {22050, 32000})
             for (const char* order : {"0", "1", "2"})
