@@ -12,14 +12,15 @@ Crossover::Crossover()
     setSplit2(g);
 }
 
-// Fourth order glides only while it plays and its filters hold signal;
-// otherwise they take the new cutoff at once: idle filters as the new mode
-// would find them after a pause, empty ones (after a reset) with nothing to
-// crack.
+// Fourth-order filters that hold signal glide to a new cutoff; while second
+// order plays they wait, and glide from where they stopped once fourth order
+// plays again, so that they never resume with states of another cutoff.
+// Empty filters (after a reset) take the new cutoff at once: there is
+// nothing to crack.
 void Crossover::setSplit1(double g)
 {
     lr2Split1.design(g);
-    if (order4 && lr4Split1.holdsSignal()) {
+    if (lr4Split1.holdsSignal()) {
         glide1.glideTo(g);
     } else {
         glide1.jumpTo(g);
@@ -31,7 +32,7 @@ void Crossover::setSplit2(double g)
 {
     lr2Split2.design(g);
     lowAllpass.a = lr2Split2.a;
-    if (order4 && (lr4Split2.holdsSignal() || lr4LowAllpass.holdsSignal())) {
+    if (lr4Split2.holdsSignal() || lr4LowAllpass.holdsSignal()) {
         glide2.glideTo(g);
     } else {
         glide2.jumpTo(g);

@@ -14,11 +14,11 @@
 // Filters not used by the current mode keep their states; a mode change
 // continues the newly used filters where they stopped.
 //
-// A split that moves while fourth order plays glides to its new cutoff over
-// the next CutoffGlide::frames frames (see CutoffGlide.h), unless its filters
-// are empty; second order takes the new cutoff at once, its states carried
-// over (see Lr2Split). At a steady setting both play exactly as they would
-// without either.
+// A split that moves glides the fourth-order filters to its new cutoff over
+// CutoffGlide::frames frames of fourth-order play (see CutoffGlide.h), unless
+// they are empty; second order takes the new cutoff at once, its states
+// carried over (see Lr2Split). At a steady setting both play exactly as they
+// would without either.
 
 #include <cstdint>
 

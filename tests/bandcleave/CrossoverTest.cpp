@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -322,6 +323,36 @@ TEST(Crossover, MovedSplitsEndOnTheTargetDesign)
         Crossover direct = makeCrossover(order4, true, 150, 9000);
         EXPECT_EQ(impulseResponses(moved, 512), impulseResponses(direct, 512)) << "order " << (order4 ? 4 : 2);
     }
+}
+
+// Fourth-order filters left with signal keep it while second order plays;
+// a split moved meanwhile reaches them as a glide once they play again, not
+// as a jump under their old states, which cracked well above either split
+// held steady.
+TEST(Crossover, FourthOrderResumesAfterASplitMovedWithoutACrack)
+{
+    constexpr std::size_t frames = 8192, paused = 4096, resumed = 4160;
+    Block<double> b(frames);
+    b.in = {noise(frames, 17), noise(frames, 18)};
+    double steadyPeak = 0.0;
+    for (const double split : {22000.0, 20.0}) {
+        Crossover steady = makeCrossover(true, false, split, 22000);
+        Block<double> s = b;
+        s.run(steady);
+        for (std::size_t i = resumed; i < frames; ++i)
+            steadyPeak = std::max({steadyPeak, std::abs(s.out[0][0][i]), std::abs(s.out[1][0][i])});
+    }
+    Crossover x = makeCrossover(true, false, 22000, 22000);
+    b.run(x, 0, paused);
+    x.setOrder4(false);
+    x.setSplit1(warpedCutoff(20.0f, period));
+    b.run(x, paused, resumed - paused);
+    x.setOrder4(true);
+    b.run(x, resumed, frames - resumed);
+    double peak = 0.0;
+    for (std::size_t i = resumed; i < frames; ++i)
+        peak = std::max({peak, std::abs(b.out[0][0][i]), std::abs(b.out[1][0][i])});
+    EXPECT_LE(peak, 2.0 * steadyPeak);
 }
 
 // Setting a split to the value it has changes nothing, mid-stream or not.
