@@ -137,7 +137,7 @@ public:
         const double k = 1.0 / (0.02 * rate + 0.52);
         glide1 += (target - glide1) * k;
         glide2 += (glide1 - glide2) * k;
-        double wowFrames[2];
+        double wowFrames[2]; // both generators and filters advance
         for (int c = 0; c < 2; ++c)
             wowFrames[c] = rate * 0.0010000000474974513 * wow.tick(noise[c].next() + 1.0, c);
         const double d = glide2 + wowFrames[0]; // Mod Stereo off: the left wow on both
@@ -159,7 +159,7 @@ public:
         }
         newest = (newest + 1) & mask;
         line[newest] = {s[0], s[1]};
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < 2; ++c) // Mix 50 %: dry and wet both 1 - 0.5^2; Width 100 %: no crossing
             out[c] = 0.75 * in[c] + 0.75 * wet[c];
     }
 
