@@ -68,7 +68,8 @@ public:
             gains[4 * g] = gains[4 * g + 3] = std::sqrt(raw[4 * g] * raw[4 * g + 3]);
             gains[4 * g + 1] = gains[4 * g + 2] = std::sqrt(raw[4 * g + 1] * raw[4 * g + 2]);
         }
-        const double y = (static_cast<double>(a) * -1.7999999999999998) / static_cast<double>(std::sqrt(std::sqrt(d)) * T);
+        const float divisor = std::sqrt(std::sqrt(d)) * T;
+        const double y = (static_cast<double>(a) * -1.7999999999999998) / static_cast<double>(divisor);
         shelf = std::pow(static_cast<float>(std::pow(10.0, y)), d - 1.0f);
         k = 1.0f - std::exp((1000.0f / fs) * -6.2831855f);
 
