@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/modfilter/Ring.h"
+#include "effects/modfilter/SweptRing.h"
 #include "kiv/Tail.h"
 #include "kiv/dsp/FastMath.h"
 
@@ -123,20 +124,41 @@ void Plugin::parameterChanged(std::uint32_t id)
 
 std::uint32_t Plugin::tailFrames() const
 {
-    // The cutoff coefficients as updateCutoffTargets and process form them,
-    // lowered by the LFO's full depth (its value reaches 1).
+    // The cutoff coefficients as updateCutoffTargets and process form them;
+    // the LFO lowers them by up to its full depth (its value reaches 1).
     const float hz = std::exp2(filterCutoff.modulated());
     const double l = static_cast<double>(kiv::fastLog2(hz)) + cutoffScale;
     const double o = static_cast<double>(filterOffset.modulated() * 0.083333336f);
-    const double depth = std::max(0.0, static_cast<double>(filterMod.modulated()));
-    const auto lowest = [this](double z) { return std::max(minCutoff, std::exp2(z)); };
-    const double q = filterQ.fraction();
-    const int steps = oversample ? 2 : 1;
     const auto type = [](const kiv::ParameterEnum& p) {
         return static_cast<std::int32_t>(std::clamp(p.index(), 0L, static_cast<long>(p.count) - 1));
     };
-    const std::uint32_t ring1 = ringFrames(type(filterType1), q, lowest(l - o - depth), steps);
-    const std::uint32_t ring2 = ringFrames(type(filterType2), q, lowest(l + o - depth), steps);
+    Sweep sweep;
+    sweep.q = filterQ.fraction();
+    sweep.steps = oversample ? 2 : 1;
+    sweep.depth = std::max(0.0, static_cast<double>(filterMod.modulated()));
+    sweep.minCoefficient = minCutoff;
+    sweep.wave = type(lfoWave);
+    sweep.stereo = lfoStereo.on();
+    // A free LFO's rate; one locked to the beat follows a tempo that only
+    // the audio thread knows, and is taken as not running.
+    if (lfoSync.index() == 0)
+        sweep.cyclesPerFrame = static_cast<double>(std::exp2(lfoRate.modulated())) / sampleRate;
+    // ringDecay allows for states 24 dB above full scale through output gains
+    // of up to about 30 dB; these settings' gains: the output, the ladders'
+    // make-up and the amplitude stage (at most 1, or 1 / the pan law's gain
+    // where a stereo LFO pans).
+    const double makeup = 1.0 + 2.2 * sweep.q;
+    const double pan = sweep.stereo ? 1.0 / static_cast<double>(kiv::dbToGain(panLaw.modulated())) : 1.0;
+    const double gain = static_cast<double>(kiv::dbToGain(output.modulated())) * makeup * pan;
+    constexpr double statesAbove = 15.848931924611133; // 24 dB
+    constexpr double floorLevel = 3.1622776601683795e-5;  // -90 dBFS
+    sweep.fall = std::log(statesAbove * gain / floorLevel) / -std::log(ringDecay);
+    sweep.type = type(filterType1);
+    sweep.top = l - o;
+    const std::uint32_t ring1 = sweptRingFrames(sweep);
+    sweep.type = type(filterType2);
+    sweep.top = l + o;
+    const std::uint32_t ring2 = sweptRingFrames(sweep);
     if (filterRouting.index() == 1 || filterRouting.index() == 2)
         return std::max(ring1, ring2);
     if (ring1 == kiv::infiniteTail || ring2 == kiv::infiniteTail)

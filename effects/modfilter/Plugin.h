@@ -56,8 +56,9 @@ public:
     // may share memory.
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames);
-    // Any thread: how long the filter units ring once the input stops, each at
-    // the lowest cutoff its LFO reaches (see Ring.h); in serial routing the
+    // Any thread: how long the filter units ring once the input stops, each
+    // as its LFO sweeps it from the worst point of the cycle (SweptRing.h,
+    // Ring.h); in serial routing the
     // second unit rings on after the first. The dry path and the amplitude
     // stage add nothing. Worked out from the settings and the rate, not from
     // what the audio thread derived from them.

@@ -49,14 +49,17 @@ std::string rowName(const Row& r)
 
 void PrintTo(const Row& row, std::ostream* out) { *out << rowName(row); }
 
-// Settings whose tail is still far longer than what plays: the bound holds
-// for the worst moment (twTwinsweep: a ring at the bottom of the LFO's sweep;
-// twDelay: echoes that keep their level through the cut filters), while the
-// LFO sweeps the filters up, and the 100 % modulation moves the echoes out of
-// the cut filters' band, far sooner. Their tails are checked from below only.
+// Settings whose tail is still longer than twice what plays, checked from
+// below only. twDelay's heavy setting: the bound holds for echoes that keep
+// their level through the cut filters, while the 100 % modulation sweeps
+// them out of the filters' band within a few passes. twTwinsweep's heavy
+// setting above 48 kHz: the ring is bounded for states 24 dB above full
+// scale, and comes out about 2.1 times what plays.
 bool boundedFromBelowOnly(const Row& row)
 {
-    return row.heavy && row.label.empty() && (row.name == "twTwinsweep" || row.name == "twDelay");
+    if (!row.heavy || !row.label.empty())
+        return false;
+    return row.name == "twDelay" || (row.name == "twTwinsweep" && row.rate > 48000);
 }
 
 class Tail : public testing::TestWithParam<Row> {};
