@@ -76,8 +76,8 @@ concept OffersGainReduction = requires(T& effect) {
 // An effect whose output can go on after its input falls silent offers
 // `std::uint32_t tailFrames() const`: for how many frames, from its current
 // settings and sample rate (a delay line's longest delay, a reverb's decay to
-// about -90 dB), or `infiniteTail` while it may ring for ever (a delay with
-// feedback on). It reads only atomics and members the audio thread writes
+// about -90 dB), or `infiniteTail` while it may ring for ever (a delay whose
+// loop sustains itself). It reads only atomics and members the audio thread writes
 // between blocks, so any thread may call it; it never allocates or throws.
 inline constexpr std::uint32_t infiniteTail = 0xffffffffu;
 template <class T>
