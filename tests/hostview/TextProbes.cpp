@@ -184,7 +184,8 @@ void probe(const Presented& p, std::vector<TextProbe>& probes)
             TextProbe other{p.name, value, *shown, typed, p.read(typed), ""};
             if (other.back != asShown.back)
                 other.fault = "reads as " + (other.back ? number(*other.back) : std::string("nothing")) +
-                              ", the text as shown as " + (asShown.back ? number(*asShown.back) : "nothing");
+                              " where the text as shown reads as " +
+                              (asShown.back ? number(*asShown.back) : "nothing");
             probes.push_back(other);
         }
     }
