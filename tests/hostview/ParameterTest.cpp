@@ -116,9 +116,10 @@ TEST_P(Parameters, DefaultsOutliveALoadedState)
     }
 }
 
-// Every control is automatable. Both standards agree on which controls are
-// stepped. A list (a switch too) is stepped from entry to entry in both, one VST3 step per entry and the same text at
-// each step, and CLAP marks it as an enumeration that is not modulated.
+// Every control is automatable, and both standards agree on which controls
+// are stepped. A list (a switch too) is stepped from entry to entry in both,
+// one VST3 step per entry and the same text at each step, and CLAP marks it as
+// an enumeration that is not modulated.
 TEST_P(Parameters, EveryControlIsAutomatableAndListsStepThroughTheirEntries)
 {
     Instances plugin(GetParam());
