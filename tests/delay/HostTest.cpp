@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
+#include "Signals.h"
+#include "effects/delay/Plugin.h"
+#include "tests/support/EffectHost.h"
 #include "HostRig.h"
 #include "tests/core/MemoryStreams.h"
 #include "tests/hosts/clap/ClapHost.h"

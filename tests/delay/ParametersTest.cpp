@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
+#include "Signals.h"
+#include "effects/delay/Plugin.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
 

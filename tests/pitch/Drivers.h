@@ -18,26 +18,13 @@
 #include "tests/hosts/clap/ClapHost.h"
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/support/Bundles.h"
+#include "tests/support/Stereo.h"
 
 namespace PitchHost {
 
 enum Id : std::uint32_t { Detune = 0, WindowSize = 1, Overlap = 2, WindowMode = 3 };
 
-struct Stereo {
-    std::vector<double> left;
-    std::vector<double> right;
-    std::size_t size() const { return left.size(); }
-    Stereo slice(std::size_t from, std::size_t to) const
-    {
-        return {{left.begin() + static_cast<std::ptrdiff_t>(from), left.begin() + static_cast<std::ptrdiff_t>(to)},
-                {right.begin() + static_cast<std::ptrdiff_t>(from), right.begin() + static_cast<std::ptrdiff_t>(to)}};
-    }
-    void append(const Stereo& more)
-    {
-        left.insert(left.end(), more.left.begin(), more.left.end());
-        right.insert(right.end(), more.right.begin(), more.right.end());
-    }
-};
+using kivtest::Stereo;
 
 // Shown value to stored value: Window Size is stored as log2 of milliseconds.
 inline float stored(std::uint32_t id, float shown) { return id == WindowSize ? std::log2(shown) : shown; }
