@@ -62,11 +62,12 @@ float storedOf(std::uint32_t id, float shown)
     throw std::out_of_range("no parameter with id " + std::to_string(id));
 }
 
-// A player of the effect's deliverable, not yet activated.
+// A player of the effect's deliverable, activated at `rate` (by default left
+// for the test to activate).
 template <class Driver, class Effect>
 class HostOf : public Player<Driver> {
 public:
-    HostOf() : Player<Driver>(rowOf<Effect>().name, 0.0, storedRangesOf<Effect>()) {}
+    explicit HostOf(double rate = 0.0) : Player<Driver>(rowOf<Effect>().name, rate, storedRangesOf<Effect>()) {}
 
     // A shown value (a logarithmic parameter's frequency, a list's index) for the next block.
     void setShown(std::uint32_t id, float shown) { this->set(id, storedOf<Effect>(id, shown)); }

@@ -23,6 +23,13 @@
 //   storedValue(id)          a parameter's stored value as the host reads it
 //                            (VST3: mapped back over the stored ranges)
 //   meter()                  the gain reduction measured since the last call (dB)
+//   pause()                  processing stopped and started again, as a host
+//                            does between two playbacks (the plug-in resets)
+//   parameterCount(), parameterName(index), parameterId(index),
+//   automatable(index)       the parameter list as the host shows it
+//   text(id, stored)         the text the plug-in shows for a stored value
+//                            (CLAP with the unit, VST3 without)
+//   storedFromText(id, text) the stored value a typed text gives
 //
 // Stored values go to VST3 normalised over the stored ranges the test gives.
 

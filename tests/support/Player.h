@@ -61,14 +61,17 @@ public:
     }
 
     using Driver::run;
-    Stereo run(const Stereo& in, std::size_t blockFrames = 512)
+    // A stereo signal on the main bus in blocks; the main output comes back
+    // in the signal's own type.
+    template <class Value>
+    StereoOf<Value> run(const StereoOf<Value>& in, std::size_t blockFrames = 512)
     {
         Buses<Sample> buses(1);
         buses[0][0].assign(in.left.begin(), in.left.end());
         buses[0][1].assign(in.right.begin(), in.right.end());
         const Buses<Sample> out = this->process(buses, blockFrames);
-        return Stereo(std::vector<double>(out[0][0].begin(), out[0][0].end()),
-                      std::vector<double>(out[0][1].begin(), out[0][1].end()));
+        return StereoOf<Value>(std::vector<Value>(out[0][0].begin(), out[0][0].end()),
+                               std::vector<Value>(out[0][1].begin(), out[0][1].end()));
     }
 
 private:

@@ -151,6 +151,47 @@ public:
         return info->getGainReductionValueInDb();
     }
 
+    void pause()
+    {
+        plugin->processor->setProcessing(false);
+        plugin->setActive(false);
+        plugin->setActive(true);
+        plugin->processor->setProcessing(true);
+    }
+
+    std::uint32_t parameterCount() const
+    {
+        return static_cast<std::uint32_t>(plugin->controller->getParameterCount());
+    }
+    std::string parameterName(std::uint32_t index) const
+    {
+        return vst3host::narrow(plugin->parameterInfo(static_cast<Steinberg::int32>(index)).title);
+    }
+    std::uint32_t parameterId(std::uint32_t index) const
+    {
+        return plugin->parameterInfo(static_cast<Steinberg::int32>(index)).id;
+    }
+    bool automatable(std::uint32_t index) const
+    {
+        return (plugin->parameterInfo(static_cast<Steinberg::int32>(index)).flags &
+                Steinberg::Vst::ParameterInfo::kCanAutomate) != 0;
+    }
+    std::string text(std::uint32_t id, float stored) const
+    {
+        return plugin->text(id, normaliseStored(ranges, id, stored));
+    }
+    // The normalised value of the text mapped back over the stored range.
+    std::optional<double> storedFromText(std::uint32_t id, const std::string& text) const
+    {
+        const std::optional<double> normalized = plugin->valueOf(id, text);
+        if (!normalized)
+            return std::nullopt;
+        for (const StoredRange& r : ranges)
+            if (r.id == id)
+                return *normalized * (static_cast<double>(r.max) - r.min) + r.min;
+        throw std::out_of_range("no stored range for id " + std::to_string(id));
+    }
+
     vst3host::RecordingHandler handler; // declared first: outlives the instance
     vst3host::Module module;
     std::unique_ptr<vst3host::Instance> plugin;
