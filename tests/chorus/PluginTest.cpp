@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "effects/chorus/Plugin.h"
+#include "tests/chorus/Reference.h"
 #include "tests/chorus/Signals.h"
 #include "tests/support/EffectHarness.h"
-#include "tests/chorus/Reference.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Reference.h"
 #include "Signals.h"
 #include "effects/erosion/Plugin.h"
-#include "tests/support/EffectHarness.h"
-#include "Reference.h"
 #include "kiv/dsp/FastMath.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 

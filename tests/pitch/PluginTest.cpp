@@ -11,8 +11,8 @@
 
 #include "effects/pitch/Plugin.h"
 #include "tests/pitch/Signals.h"
-#include "tests/support/EffectHarness.h"
 #include "tests/support/AllocationCount.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "effects/reverb/Plugin.h"
 #include "tests/reverb/Signals.h"
 #include "tests/support/EffectHarness.h"
-#include "tests/reverb/Signals.h"
 
 namespace {
 

@@ -49,6 +49,7 @@ public:
         playingTempo = tempo;
         framesPlayed = 0;
     }
+    void stop() { playingTempo.reset(); }
     void setHostValue(std::uint32_t id, double value) { pending.push_back({id, value}); }
     std::optional<double> hostValueOf(std::uint32_t id, const char* text) const { return host.textToValue(id, text); }
 

@@ -10,6 +10,7 @@
 //   set(id, stored)          a stored value for the next block
 //   play(tempo)              a playing transport at this tempo from the next
 //                            block on, its position following the frames processed
+//   stop()                   no transport from the next block on
 //   setHostValue(id, v)      the host's own value for the next block (CLAP: the
 //                            stored value; VST3: normalised)
 //   hostValueOf(id, text)    the host's value for a typed text, as the plug-in reads it

@@ -60,6 +60,7 @@ public:
         playingTempo = tempo;
         framesPlayed = 0;
     }
+    void stop() { playingTempo.reset(); }
     void setHostValue(std::uint32_t id, double normalized) { pending.push_back({id, normalized}); }
     std::optional<double> hostValueOf(std::uint32_t id, const char* text) const { return plugin->valueOf(id, text); }
 
