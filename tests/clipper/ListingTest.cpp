@@ -38,13 +38,10 @@ TEST(ClipperClap, DescriptorParametersInListOrderAndTexts)
 
 TEST(ClipperClap, StateRoundTrip)
 {
-    Player<ClapDriver> a("twClipper");
-    const std::vector<std::uint8_t> bytes = stateAfter(a, saved);
-    Player<ClapDriver> b("twClipper");
-    ASSERT_TRUE(b.host.loadState(bytes));
-    for (auto [id, value] : {std::pair{Type, 1.0}, {Gain, 17.5}, {Knee, 12.5}, {Asymmetry, -40.0}, {Output, -3.0}})
-        EXPECT_EQ(*b.host.paramValue(id), value) << id;
-    expectSameSoundFromRest(a, b, Stereo(256, 0.3));
+    expectStateRoundTrip<ClapDriver>("twClipper", saved, Stereo(256, 0.3), [](Player<ClapDriver>& b) {
+        for (auto [id, value] : {std::pair{Type, 1.0}, {Gain, 17.5}, {Knee, 12.5}, {Asymmetry, -40.0}, {Output, -3.0}})
+            EXPECT_EQ(*b.host.paramValue(id), value) << id;
+    });
 }
 
 TEST(ClipperVst3, ClassParametersInListOrderAndTexts)
@@ -68,14 +65,11 @@ TEST(ClipperVst3, ClassParametersInListOrderAndTexts)
 
 TEST(ClipperVst3, StateRoundTrip)
 {
-    Player<Vst3Driver<float>> a("twClipper");
-    const std::vector<std::uint8_t> bytes = stateAfter(a, saved);
-    Player<Vst3Driver<float>> b("twClipper");
-    ASSERT_EQ(b.plugin->loadState(bytes), Steinberg::kResultOk);
-    const Typed expected[] = {{Type, "Fold"}, {Gain, "17.5"}, {Knee, "12.5"}, {Asymmetry, "-40.0"}, {Output, "-3.0"}};
-    for (const Typed& e : expected)
-        EXPECT_EQ(b.plugin->text(e.id, b.plugin->normalized(e.id)), e.text) << e.id;
-    expectSameSoundFromRest(a, b, Stereo(256, 0.3));
+    expectStateRoundTrip<Vst3Driver<float>>("twClipper", saved, Stereo(256, 0.3), [](Player<Vst3Driver<float>>& b) {
+        const Typed expected[] = {{Type, "Fold"}, {Gain, "17.5"}, {Knee, "12.5"}, {Asymmetry, "-40.0"}, {Output, "-3.0"}};
+        for (const Typed& e : expected)
+            EXPECT_EQ(b.plugin->text(e.id, b.plugin->normalized(e.id)), e.text) << e.id;
+    });
 }
 
 } // namespace

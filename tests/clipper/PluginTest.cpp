@@ -10,6 +10,7 @@
 
 #include "Model.h"
 #include "effects/clipper/Plugin.h"
+#include "tests/support/BlockInvariance.h"
 #include "tests/support/EffectHarness.h"
 
 namespace {
@@ -179,30 +180,8 @@ TEST(ClipperPlugin, BlockSizeFloatBusesAndInPlace)
         Runner whole;
         apply(whole, s);
         const Stereo reference = whole.run(in, 0);
-        for (std::size_t block : {1, 7, 512}) {
-            Runner r;
-            apply(r, s);
-            const Stereo out = r.run(in, block);
-            ASSERT_EQ(out.left, reference.left) << s.type << " " << s.gain << " block " << block;
-            ASSERT_EQ(out.right, reference.right) << s.type << " " << s.gain << " block " << block;
-        }
-        Runner narrow;
-        apply(narrow, s);
-        const Stereo floats = narrow.run<float>(in, 100);
-        for (std::size_t i = 0; i < in.frames(); ++i) {
-            ASSERT_EQ(floats.left[i], static_cast<float>(reference.left[i])) << i;
-            ASSERT_EQ(floats.right[i], static_cast<float>(reference.right[i])) << i;
-        }
-        Runner inPlace;
-        apply(inPlace, s);
-        inPlace.handOver();
-        Stereo buffer = in;
-        double* channels[] = {buffer.left.data(), buffer.right.data()};
-        const kiv::AudioBus<double> input{false, channels, 2};
-        kiv::AudioBus<double> output{false, channels, 2};
-        inPlace.effect().process(&input, &output, static_cast<std::uint32_t>(buffer.frames()));
-        EXPECT_EQ(buffer.left, reference.left);
-        EXPECT_EQ(buffer.right, reference.right);
+        SCOPED_TRACE(testing::Message() << s.type << " " << s.gain);
+        kivtest::expectOutputIndependentOfBlocking<Plugin>([&](Runner& h) { apply(h, s); }, in, reference);
     }
 }
 

@@ -58,15 +58,12 @@ TEST(StaticutClap, DescriptorParametersInListOrderAndTexts)
 
 TEST(StaticutClap, StateRoundTrip)
 {
-    Player<ClapDriver> a("twStaticut");
-    const std::vector<std::uint8_t> bytes = stateAfter(a, saved);
-    Player<ClapDriver> b("twStaticut");
-    ASSERT_TRUE(b.host.loadState(bytes));
-    EXPECT_EQ(*b.host.paramValue(Type), 1.0);
-    EXPECT_EQ(*b.host.paramValue(Order), 2.0);
-    EXPECT_EQ(*b.host.paramValue(Edge), 1.0);
-    EXPECT_EQ(*b.host.valueToText(Cutoff, *b.host.paramValue(Cutoff)), "1234.5 Hz");
-    expectSameSoundFromRest(a, b, ramps());
+    expectStateRoundTrip<ClapDriver>("twStaticut", saved, ramps(), [](Player<ClapDriver>& b) {
+        EXPECT_EQ(*b.host.paramValue(Type), 1.0);
+        EXPECT_EQ(*b.host.paramValue(Order), 2.0);
+        EXPECT_EQ(*b.host.paramValue(Edge), 1.0);
+        EXPECT_EQ(*b.host.valueToText(Cutoff, *b.host.paramValue(Cutoff)), "1234.5 Hz");
+    });
 }
 
 TEST(StaticutVst3, ClassParametersInListOrderAndTexts)
@@ -89,14 +86,11 @@ TEST(StaticutVst3, ClassParametersInListOrderAndTexts)
 
 TEST(StaticutVst3, StateRoundTrip)
 {
-    Player<Vst3Driver<double>> a("twStaticut");
-    const std::vector<std::uint8_t> bytes = stateAfter(a, saved);
-    Player<Vst3Driver<double>> b("twStaticut");
-    ASSERT_EQ(b.plugin->loadState(bytes), Steinberg::kResultOk);
-    const Typed expected[] = {{Type, "HP"}, {Order, "24dB"}, {Edge, "Sharp"}, {Cutoff, "1234.5"}};
-    for (const Typed& e : expected)
-        EXPECT_EQ(b.plugin->text(e.id, b.plugin->normalized(e.id)), e.text) << e.id;
-    expectSameSoundFromRest(a, b, ramps());
+    expectStateRoundTrip<Vst3Driver<double>>("twStaticut", saved, ramps(), [](Player<Vst3Driver<double>>& b) {
+        const Typed expected[] = {{Type, "HP"}, {Order, "24dB"}, {Edge, "Sharp"}, {Cutoff, "1234.5"}};
+        for (const Typed& e : expected)
+            EXPECT_EQ(b.plugin->text(e.id, b.plugin->normalized(e.id)), e.text) << e.id;
+    });
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Response.h"
 #include "effects/staticut/Design.h"
 #include "effects/staticut/Plugin.h"
+#include "tests/support/BlockInvariance.h"
 #include "tests/support/EffectHarness.h"
 
 namespace {
@@ -244,28 +245,7 @@ TEST(StaticutPlugin, BlockSizeFloatBusesAndInPlace)
             ASSERT_EQ(reference.left[i], y.left) << i;
             ASSERT_EQ(reference.right[i], y.right) << i;
         }
-        for (std::size_t block : {1, 7, 512}) {
-            Runner r;
-            apply(r, s);
-            const Stereo out = r.run(in, block);
-            ASSERT_EQ(out.left, reference.left) << block;
-            ASSERT_EQ(out.right, reference.right) << block;
-        }
-        Runner narrow;
-        apply(narrow, s);
-        const Stereo floats = narrow.run<float>(in, 100);
-        for (std::size_t i = 0; i < in.frames(); ++i)
-            ASSERT_EQ(floats.left[i], static_cast<float>(reference.left[i])) << i;
-        Runner inPlace;
-        apply(inPlace, s);
-        inPlace.handOver();
-        Stereo buffer = in;
-        double* channels[] = {buffer.left.data(), buffer.right.data()};
-        const kiv::AudioBus<double> input{false, channels, 2};
-        kiv::AudioBus<double> output{false, channels, 2};
-        inPlace.effect().process(&input, &output, static_cast<std::uint32_t>(buffer.frames()));
-        EXPECT_EQ(buffer.left, reference.left);
-        EXPECT_EQ(buffer.right, reference.right);
+        kivtest::expectOutputIndependentOfBlocking<Plugin>([&](Runner& h) { apply(h, s); }, in, reference);
     }
 }
 

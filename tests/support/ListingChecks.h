@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,25 +89,25 @@ struct Typed {
     const char* text;
 };
 
-// The state of a player given these typed values (and one short block to
-// take them), for a second player to load.
-template <class Driver>
-std::vector<std::uint8_t> stateAfter(Player<Driver>& player, std::span<const Typed> values)
+// A player given these typed values (and one short block to take them) saves
+// its state; a fresh player loads it, `check(loaded)` reads what it holds, and
+// from their rest states the two sound alike on `in`.
+template <class Driver, class Check>
+void expectStateRoundTrip(std::string_view plugin, std::span<const Typed> values, const Stereo& in, Check&& check)
 {
+    Player<Driver> saved(plugin);
     for (const Typed& v : values)
-        player.set(v.id, v.text);
-    player.run(Stereo(16));
-    return player.save();
-}
+        saved.set(v.id, v.text);
+    saved.run(Stereo(16));
+    const std::vector<std::uint8_t> bytes = saved.save();
 
-// From their rest states the loaded player `b` sounds like the saved one, `a`.
-template <class Driver>
-void expectSameSoundFromRest(Player<Driver>& a, Player<Driver>& b, const Stereo& in)
-{
-    b.run(Stereo(16));
-    a.restart();
-    b.restart();
-    EXPECT_EQ(b.run(in).left, a.run(in).left);
+    Player<Driver> loaded(plugin);
+    ASSERT_TRUE(loaded.load(bytes));
+    check(loaded);
+    loaded.run(Stereo(16));
+    saved.restart();
+    loaded.restart();
+    EXPECT_EQ(loaded.run(in).left, saved.run(in).left);
 }
 
 } // namespace kivtest

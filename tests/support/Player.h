@@ -11,6 +11,7 @@
 //
 // tests/deliverables/HostsOf.h binds a player to a deliverable's row.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,8 +52,9 @@ public:
     void restart() { Driver::activate(rate); }
 
     using Driver::set;
-    // A typed text for the next block.
-    void set(std::uint32_t id, const char* text)
+    // A typed text for the next block (a template, so that a literal 0 still
+    // means a stored value).
+    void set(std::uint32_t id, std::same_as<const char*> auto text)
     {
         const std::optional<double> value = this->hostValueOf(id, text);
         if (!value)
