@@ -12,6 +12,7 @@
 #include "effects/clipper/Plugin.h"
 #include "tests/support/BlockInvariance.h"
 #include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
@@ -59,32 +60,14 @@ TEST(ClipperPlugin, ParametersInListOrder)
 {
     kivtest::EffectHost host;
     Plugin p(host);
-    const struct {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        std::int32_t kind;
-        bool automatable;
-        float min, max, value;
-    } expected[] = {
+    const kivtest::ParamSpec expected[] = {
         {4, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {0, "Gain", "dB", kiv::Continuous, true, -12.0f, 24.0f, 0.0f},
         {1, "Knee", "%", kiv::Continuous, true, 0.0f, 100.0f, 50.0f},
         {2, "Asymmetry", "%", kiv::Continuous, true, -100.0f, 100.0f, 0.0f},
         {3, "Output", "dB", kiv::Continuous, true, -12.0f, 12.0f, 0.0f},
     };
-    ASSERT_EQ(p.params.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const kiv::Parameter& q = *p.params[i];
-        EXPECT_EQ(q.id, expected[i].id) << i;
-        EXPECT_STREQ(q.name, expected[i].name) << i;
-        EXPECT_STREQ(q.unit, expected[i].unit) << i;
-        EXPECT_EQ(q.kind, expected[i].kind) << i;
-        EXPECT_EQ(q.automatable, expected[i].automatable) << i;
-        EXPECT_EQ(q.min, expected[i].min) << i;
-        EXPECT_EQ(q.max, expected[i].max) << i;
-        EXPECT_EQ(q.get(), expected[i].value) << i;
-    }
+    kivtest::expectParameterTable(p.params, expected);
     EXPECT_EQ(text(p.type, 0.0f), "Clip");
     EXPECT_EQ(text(p.type, 1.0f), "Fold");
     EXPECT_EQ(text(p.gain, 23.96f), "24.0");

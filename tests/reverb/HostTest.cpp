@@ -19,17 +19,8 @@ namespace {
 using ReverbTest::silence;
 using ReverbTest::Stereo;
 
-enum Id : std::uint32_t {
-    Size = 0,
-    Time = 1,
-    Mod = 2,
-    Damp = 3,
-    LowCut = 4,
-    HighCut = 5,
-    Mix = 6,
-    Diffusion = 7,
-    PreDelay = 8,
-};
+using enum Reverb::Plugin::Id;
+constexpr Reverb::Plugin::Id PreDelay = PreDelayTime;
 
 template <class Host>
 class TwReverb : public ::testing::Test {};

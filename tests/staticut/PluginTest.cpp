@@ -13,6 +13,7 @@
 #include "effects/staticut/Plugin.h"
 #include "tests/support/BlockInvariance.h"
 #include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
@@ -72,31 +73,13 @@ TEST(StaticutPlugin, ParametersInListOrder)
 {
     kivtest::EffectHost host;
     Plugin p(host);
-    const struct {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        std::int32_t kind;
-        bool automatable;
-        float min, max, value;
-    } expected[] = {
+    const kivtest::ParamSpec expected[] = {
         {0, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {1, "Order", "", kiv::List, true, 0.0f, 2.0f, 0.0f},
         {3, "Edge", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {2, "Cutoff", "Hz", kiv::Continuous, true, std::log2(20.0f), std::log2(20000.0f), std::log2(20000.0f)},
     };
-    ASSERT_EQ(p.params.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const kiv::Parameter& q = *p.params[i];
-        EXPECT_EQ(q.id, expected[i].id) << i;
-        EXPECT_STREQ(q.name, expected[i].name) << i;
-        EXPECT_STREQ(q.unit, expected[i].unit) << i;
-        EXPECT_EQ(q.kind, expected[i].kind) << i;
-        EXPECT_EQ(q.automatable, expected[i].automatable) << i;
-        EXPECT_EQ(q.min, expected[i].min) << i;
-        EXPECT_EQ(q.max, expected[i].max) << i;
-        EXPECT_EQ(q.get(), expected[i].value) << i;
-    }
+    kivtest::expectParameterTable(p.params, expected);
     EXPECT_NEAR(p.cutoff.min, 4.321928f, 1e-6);
     EXPECT_NEAR(p.cutoff.max, 14.287712f, 1e-6);
     const struct {
