@@ -60,7 +60,7 @@ TEST(ClipperPlugin, ParametersInListOrder)
 {
     kivtest::EffectHost host;
     Plugin p(host);
-    const kivtest::ParamSpec expected[] = {
+    const kivtest::ParamRow expected[] = {
         {4, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {0, "Gain", "dB", kiv::Continuous, true, -12.0f, 24.0f, 0.0f},
         {1, "Knee", "%", kiv::Continuous, true, 0.0f, 100.0f, 50.0f},

@@ -73,7 +73,7 @@ TEST(StaticutPlugin, ParametersInListOrder)
 {
     kivtest::EffectHost host;
     Plugin p(host);
-    const kivtest::ParamSpec expected[] = {
+    const kivtest::ParamRow expected[] = {
         {0, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {1, "Order", "", kiv::List, true, 0.0f, 2.0f, 0.0f},
         {3, "Edge", "", kiv::List, true, 0.0f, 1.0f, 0.0f},

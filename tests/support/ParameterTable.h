@@ -1,9 +1,11 @@
 #pragma once
-// An effect class's parameters against a test's table, in listing order:
-// id, name, unit, kind, automation, stored range and initial stored value.
+// An effect class's parameters against a table of rows, in listing order:
+// id, name, unit, kind, automation, stored range and initial stored value
+// (the shared suites' rows are the same rows; see tests/deliverables/Row.h).
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,17 +13,21 @@
 
 namespace kivtest {
 
-struct ParamSpec {
+// One parameter as a host lists it, in the effect's listing order.
+struct ParamRow {
     std::uint32_t id;
     const char* name;
     const char* unit;
     std::int32_t kind; // kiv::Continuous, kiv::Stepped or kiv::List
     bool automatable;
-    float min, max, value;
+    float min;     // stored range and initial stored value (a logarithmic
+    float max;     // parameter stores log2 of its shown value)
+    float initial;
+    std::vector<const char*> entries{}; // a list's entry names, by index
 };
 
 template <class Params>
-void expectParameterTable(const Params& params, std::span<const ParamSpec> expected)
+void expectParameterTable(const Params& params, std::span<const ParamRow> expected)
 {
     ASSERT_EQ(params.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -33,7 +39,7 @@ void expectParameterTable(const Params& params, std::span<const ParamSpec> expec
         EXPECT_EQ(q.automatable, expected[i].automatable) << i;
         EXPECT_EQ(q.min, expected[i].min) << i;
         EXPECT_EQ(q.max, expected[i].max) << i;
-        EXPECT_EQ(q.get(), expected[i].value) << i;
+        EXPECT_EQ(q.get(), expected[i].initial) << i;
     }
 }
 
