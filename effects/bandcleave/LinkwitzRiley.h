@@ -42,6 +42,12 @@ inline double warpedCutoff(float freq, double samplePeriod)
 // since LP1 + HP1 = 1 the high band comes for free as
 //   hn = 2 LP1 - LP1^2 - 1 = -HP1^2   (sign inverted),
 // and lo + hn = LP1 - HP1 = (a + z^-1) / (1 + a z^-1), a first-order allpass.
+//
+// With the gain moved, s1 holds p times the first section's own state (s2 is
+// the second's as it is). A new design rescales s1 by p_new / p_old = c_old /
+// c_new, so the cascade continues from the state of two plain sections and a
+// jump of the cutoff leaves no crack; at an unchanged cutoff the factor is 1
+// exactly and the state keeps its bits.
 struct Lr2Split {
     struct Bands {
         Pair lo; // LP1^2
@@ -56,9 +62,11 @@ struct Lr2Split {
         const double x2 = g + g;
         const double r = 1.0 / (x2 + 2.0);
         const double p = x2 * r;
+        const Pair previousC = c;
         b = Pair::both(p * p);
         c = Pair::both(2.0 / p);
         a = Pair::both((x2 - 2.0) * r);
+        s1 = s1 * (previousC / c);
     }
 
     Bands split(Pair x)
@@ -128,6 +136,8 @@ struct Lr4Split {
     }
 
     void reset() { ic1a = ic2a = ic1b = ic2b = Pair{}; }
+
+    bool holdsSignal() const { return !(ic1a == Pair{} && ic2a == Pair{} && ic1b == Pair{} && ic2b == Pair{}); }
 
 private:
     struct Svf {

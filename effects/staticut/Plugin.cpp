@@ -70,15 +70,36 @@ void Plugin::parameterChanged(std::uint32_t id)
     case Edge:
         edgeMode = static_cast<std::int32_t>(edge.index());
         break;
-    case Cutoff:
+    case Cutoff: {
+        // The states run on, carried over to the new design.
+        const double before = designRatio();
+        const double a1Before[] = {section1.a1, section2.a1};
         cutoffHz = static_cast<double>(std::exp2(cutoff.modulated()));
         updateCoefficients();
-        return; // the states run on
+        const double after = designRatio();
+        if (after != before && filterOrder >= 1) {
+            // A high-pass rings with the low band it takes away, of which a
+            // lower cutoff takes away about that fraction; carried whole, it
+            // plays back as a step of up to twice full scale.
+            const double ratio = after / before;
+            const double level = filterType != 0 && ratio < 1.0 ? ratio : 1.0;
+            section1.carryState(a1Before[0], ratio, level);
+            if (filterOrder == 2)
+                section2.carryState(a1Before[1], ratio, level);
+        }
+        return;
+    }
     default:
         return;
     }
     updateCoefficients();
     clearStates();
+}
+
+double Plugin::designRatio() const
+{
+    const double w = cutoffHz / static_cast<double>(sampleRate);
+    return filterType != 0 ? design::highpassRatio(w) : w;
 }
 
 void Plugin::updateCoefficients()

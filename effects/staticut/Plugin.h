@@ -26,7 +26,8 @@ public:
     // Clears all five state pairs.
     void reset();
     // Audio thread, between blocks. Type, Order and Edge restart the filter
-    // from silence; Cutoff keeps the states, so sweeps run on.
+    // from silence; Cutoff carries the states over to the new design (see
+    // Biquad::carryState), so sweeps and jumps run on without a crack.
     void parameterChanged(std::uint32_t id);
     // Designs the sections the current order uses; the others keep theirs.
     void updateCoefficients();
@@ -88,6 +89,8 @@ private:
     // are left alone, so finite input is never changed by this.
     void recoverFromNonFinite();
     void updateTail();
+    // The cutoff as a fraction of the rate that the sections are designed at.
+    double designRatio() const;
 
     std::atomic<std::uint32_t> tail{0};
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "effects/bandcleave/Crossover.h"
 #include "effects/bandcleave/LinkwitzRiley.h"
+#include "kiv/dsp/FlushToZero.h"
 #include "tests/bandcleave/Response.h"
 
 namespace {
@@ -299,6 +301,77 @@ TEST(Crossover, ResetClearsEveryStateAndZeroFramesChangeNothing)
             b.setThreeBand(threeBand);
             EXPECT_EQ(impulseResponses(a, 256), impulseResponses(b, 256));
         }
+}
+
+// A moved split ends on its target's design exactly: second order at once,
+// fourth order after its glide. A long silence afterwards flushes the states
+// to zero, so that the impulse responses show the coefficients alone.
+TEST(Crossover, MovedSplitsEndOnTheTargetDesign)
+{
+    for (const bool order4 : {false, true}) {
+        Crossover moved = makeCrossover(order4, true, 20000, 40);
+        Block<double> sound(256);
+        sound.in = {noise(256, 15), noise(256, 16)};
+        sound.run(moved);
+        moved.setSplit1(warpedCutoff(150.0f, period));
+        moved.setSplit2(warpedCutoff(9000.0f, period));
+        {
+            const kiv::ScopedFlushToZero flushToZero;
+            Block<double> silence(1 << 16);
+            silence.run(moved);
+        }
+        Crossover direct = makeCrossover(order4, true, 150, 9000);
+        EXPECT_EQ(impulseResponses(moved, 512), impulseResponses(direct, 512)) << "order " << (order4 ? 4 : 2);
+    }
+}
+
+// Fourth-order filters left with signal keep it while second order plays;
+// a split moved meanwhile reaches them as a glide once they play again, not
+// as a jump under their old states, which cracked well above either split
+// held steady.
+TEST(Crossover, FourthOrderResumesAfterASplitMovedWithoutACrack)
+{
+    constexpr std::size_t frames = 8192, paused = 4096, resumed = 4160;
+    Block<double> b(frames);
+    b.in = {noise(frames, 17), noise(frames, 18)};
+    double steadyPeak = 0.0;
+    for (const double split : {22000.0, 20.0}) {
+        Crossover steady = makeCrossover(true, false, split, 22000);
+        Block<double> s = b;
+        s.run(steady);
+        for (std::size_t i = resumed; i < frames; ++i)
+            steadyPeak = std::max({steadyPeak, std::abs(s.out[0][0][i]), std::abs(s.out[1][0][i])});
+    }
+    Crossover x = makeCrossover(true, false, 22000, 22000);
+    b.run(x, 0, paused);
+    x.setOrder4(false);
+    x.setSplit1(warpedCutoff(20.0f, period));
+    b.run(x, paused, resumed - paused);
+    x.setOrder4(true);
+    b.run(x, resumed, frames - resumed);
+    double peak = 0.0;
+    for (std::size_t i = resumed; i < frames; ++i)
+        peak = std::max({peak, std::abs(b.out[0][0][i]), std::abs(b.out[1][0][i])});
+    EXPECT_LE(peak, 2.0 * steadyPeak);
+}
+
+// Setting a split to the value it has changes nothing, mid-stream or not.
+TEST(Crossover, ASplitSetToItsOwnValuePlaysOnUnchanged)
+{
+    for (const bool order4 : {false, true}) {
+        constexpr std::size_t frames = 600;
+        Block<double> a(frames), b(frames);
+        a.in = b.in = {noise(frames, 13), noise(frames, 14)};
+        Crossover again = makeCrossover(order4, true, 350, 3500);
+        Crossover steady = again;
+        a.run(again, 0, 200);
+        b.run(steady, 0, 200);
+        again.setSplit1(warpedCutoff(350.0f, period));
+        again.setSplit2(warpedCutoff(3500.0f, period));
+        a.run(again, 200, 400);
+        b.run(steady, 200, 400);
+        EXPECT_EQ(a.out, b.out) << "order " << (order4 ? 4 : 2);
+    }
 }
 
 // Splits at or above the Nyquist frequency are designed at 0.49 of the rate;

@@ -89,6 +89,19 @@ public:
         return result;
     }
 
+    std::vector<RangedParameter> ranged() const override
+    {
+        std::vector<RangedParameter> result;
+        for (std::uint32_t i = 0; i < driver.host.paramCount(); ++i) {
+            const std::optional<clap_param_info> info = driver.host.paramInfo(i);
+            if (!info || (info->flags & CLAP_PARAM_IS_ENUM) != 0 || (info->flags & CLAP_PARAM_IS_AUTOMATABLE) == 0)
+                continue;
+            result.push_back({info->id, info->name, info->min_value, info->max_value, info->default_value,
+                              (info->flags & CLAP_PARAM_IS_STEPPED) != 0});
+        }
+        return result;
+    }
+
     double value(std::uint32_t id) const override { return driver.host.paramValue(id).value(); }
 
     Buses process(const Buses& in, const std::vector<Change>& automation) override
@@ -146,6 +159,20 @@ public:
             for (Steinberg::int32 k = 0; k <= info.stepCount; ++k)
                 list.entries.push_back(static_cast<double>(k) / info.stepCount);
             result.push_back(list);
+        }
+        return result;
+    }
+
+    std::vector<RangedParameter> ranged() const override
+    {
+        using Steinberg::Vst::ParameterInfo;
+        std::vector<RangedParameter> result;
+        for (Steinberg::int32 i = 0; i < driver.plugin->controller->getParameterCount(); ++i) {
+            const ParameterInfo info = driver.plugin->parameterInfo(i);
+            if ((info.flags & ParameterInfo::kIsList) != 0 || (info.flags & ParameterInfo::kCanAutomate) == 0)
+                continue;
+            result.push_back({info.id, vst3host::narrow(info.title), 0.0, 1.0, info.defaultNormalizedValue,
+                              info.stepCount > 0});
         }
         return result;
     }

@@ -52,6 +52,16 @@ struct ListParameter {
     std::vector<double> entries;
 };
 
+// An automatable continuous or stepped parameter as the player's standard
+// lists it: its host range and default (CLAP: stored values, a stepped one
+// whole numbers; VST3: normalised, stepped ones look continuous there).
+struct RangedParameter {
+    std::uint32_t id;
+    std::string name;
+    double min, max, initial;
+    bool stepped;
+};
+
 class Player {
 public:
     virtual ~Player() = default;
@@ -64,6 +74,7 @@ public:
     // The changes a deliverable's heavy setting makes (empty when it has none).
     std::vector<Change> heavySetting() const;
     virtual std::vector<ListParameter> lists() const = 0;
+    virtual std::vector<RangedParameter> ranged() const = 0;
     // A parameter's current host value.
     virtual double value(std::uint32_t id) const = 0;
 
