@@ -23,12 +23,7 @@ using kivtest::Stereo;
 using Pair = kiv::Pair<double>;
 using Runner = kivtest::EffectHarness<Plugin>;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 void apply(Runner& r, const Settings& s)
 {

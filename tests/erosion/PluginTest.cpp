@@ -16,6 +16,7 @@
 #include "effects/erosion/Plugin.h"
 #include "kiv/dsp/FastMath.h"
 #include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ using namespace ErosionTest;
 using Erosion::Plugin;
 using Harness = kivtest::EffectHarness<Plugin>;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 TEST(ErosionPlugin, ParameterTable)
 {

@@ -24,12 +24,7 @@ using Runner = kivtest::EffectHarness<Plugin>;
 
 constexpr double pi = 3.141592653589793;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 struct Setting {
     float type, order, edge, hz;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,14 @@ struct ParamRow {
     float initial;
     std::vector<const char*> entries{}; // a list's entry names, by index
 };
+
+// The text the parameter shows for a shown value, without the unit.
+inline std::string text(const kiv::Parameter& p, float shown)
+{
+    std::ostringstream out;
+    p.format(out, shown);
+    return out.str();
+}
 
 template <class Params>
 void expectParameterTable(const Params& params, std::span<const ParamRow> expected)
