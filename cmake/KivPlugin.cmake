@@ -42,6 +42,17 @@ function(kiv_add_plugin name)
   set_property(GLOBAL APPEND PROPERTY KIV_PLUGINS ${name})
 endfunction()
 
+# kiv_built_plugins(<variable>)
+#
+# Sets <variable> to every plug-in target added so far (the deliverables and
+# the test plug-ins), for a folder configured after them that adds a check per
+# plug-in. Code reads the same list through tests/support/Bundles.h.
+function(kiv_built_plugins variable)
+  get_property(plugins GLOBAL PROPERTY KIV_PLUGINS)
+  list(REMOVE_DUPLICATES plugins)
+  set(${variable} ${plugins} PARENT_SCOPE)
+endfunction()
+
 # kiv_uses_plugins(<target>...)
 #
 # The targets load the built plug-in libraries at run time: they are built
@@ -54,9 +65,8 @@ function(kiv_uses_plugins)
 endfunction()
 
 function(kiv_take_plugins)
-  get_property(plugins GLOBAL PROPERTY KIV_PLUGINS)
+  kiv_built_plugins(plugins)
   get_property(users GLOBAL PROPERTY KIV_PLUGIN_USERS)
-  list(REMOVE_DUPLICATES plugins)
   if(plugins)
     foreach(user ${users})
       add_dependencies(${user} ${plugins})

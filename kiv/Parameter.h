@@ -10,10 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <span>
-#include <string_view>
 
 namespace kiv {
 
@@ -189,11 +187,5 @@ void recordDefaults(const Params& params)
     for (Parameter* p : params)
         p->defaultValue = p->get();
 }
-
-// A list entry or switch state typed as it is shown: the shown value of the
-// entry whose text equals `text`, ignoring case, surrounding spaces and the
-// parameter's unit after it. Nothing for any other text or for parameters
-// that are not lists, so callers fall back to reading a number.
-std::optional<float> shownFromEntryText(const Parameter& parameter, std::string_view text);
 
 } // namespace kiv

@@ -1,42 +1,24 @@
-// Block processing cost of the bit crusher, driven directly.
+// Block processing cost of the bit crusher, driven directly on fresh noise
+// block after block.
 
 #include <cmath>
-#include <vector>
+#include <cstdint>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/EffectBench.h"
 #include "effects/crusher/Plugin.h"
-#include "kiv/State.h"
-#include "tests/support/EffectHost.h"
 
 namespace {
 
 template <class Sample>
 void runBlocks(benchmark::State& state, float bits, float hz)
 {
-    const auto frames = static_cast<std::uint32_t>(state.range(0));
-    kivtest::EffectHost host;
-    Crusher::Plugin effect(host);
-    effect.setSampleRate(48000);
-    effect.reset();
-    effect.resolution.store(bits);
-    effect.decimate.store(std::log2(hz));
-    kiv::postAllParameters(effect);
-    effect.dispatchPendingChanges(effect);
-
-    std::vector<Sample> l(frames), r(frames);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        l[i] = static_cast<Sample>(std::sin(0.01 * i));
-        r[i] = static_cast<Sample>(std::cos(0.013 * i));
-    }
-    Sample* channels[] = {l.data(), r.data()};
-    const kiv::AudioBus<Sample> in{false, channels, 2};
-    kiv::AudioBus<Sample> out{false, channels, 2};
-    for (auto _ : state) {
-        effect.process(&in, &out, frames);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * frames);
+    kivbench::EffectBench<Crusher::Plugin> bench([&](Crusher::Plugin& effect) {
+        effect.resolution.store(bits);
+        effect.decimate.store(std::log2(hz));
+    });
+    bench.run<Sample>(state, static_cast<std::uint32_t>(state.range(0)));
 }
 
 void Bypassed(benchmark::State& s) { runBlocks<float>(s, 17.0f, 40000.0f); }

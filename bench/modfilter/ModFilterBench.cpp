@@ -1,16 +1,13 @@
 // Frames per second of ModFilter::Plugin for a few heavy settings, driven
-// directly with a host stub, at 44.1 kHz (units oversampled) and 96 kHz.
+// directly on fresh noise, at 44.1 kHz (units oversampled) and 96 kHz.
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/EffectBench.h"
 #include "effects/modfilter/Plugin.h"
-#include "kiv/State.h"
-#include "kiv/dsp/Random.h"
-#include "tests/support/EffectHost.h"
 
 namespace {
 
@@ -19,47 +16,24 @@ void processFrames(benchmark::State& state)
 {
     const auto rate = static_cast<std::int32_t>(state.range(0));
     const auto type = static_cast<float>(state.range(1));
-    constexpr std::uint32_t block = 512;
-
-    kivtest::EffectHost host;
-    ModFilter::Plugin plugin(host);
-    plugin.setSampleRate(rate);
-    plugin.reset();
-    auto set = [&](kiv::Parameter& p, float v) { p.store(v); };
-    set(plugin.filterType1, type);
-    set(plugin.filterType2, type);
-    set(plugin.filterRouting, 1.0f);
-    set(plugin.filterBalance, 50.0f);
-    set(plugin.filterCutoff, std::log2(1200.0f));
-    set(plugin.filterOffset, 5.0f);
-    set(plugin.filterQ, 80.0f);
-    set(plugin.filterMod, 3.0f);
-    set(plugin.ampMod, 40.0f);
-    set(plugin.lfoRate, std::log2(2.0f));
-    set(plugin.lfoWave, 1.0f);
-    set(plugin.lfoStereo, 1.0f);
-    set(plugin.mix, 80.0f);
-    kiv::postAllParameters(plugin);
-    plugin.dispatchPendingChanges(plugin);
-
-    std::vector<float> left(block), right(block), outLeft(block), outRight(block);
-    kiv::Random noise;
-    for (std::uint32_t i = 0; i < block; ++i) {
-        left[i] = static_cast<float>(0.5 * noise.next());
-        right[i] = static_cast<float>(0.5 * noise.next());
-    }
-    float* in[2] = {left.data(), right.data()};
-    float* out[2] = {outLeft.data(), outRight.data()};
-    const kiv::AudioBus<float> input{false, in, 2};
-    kiv::AudioBus<float> output{false, out, 2};
-
-    for (auto _ : state) {
-        plugin.process(&input, &output, block);
-        benchmark::DoNotOptimize(outLeft.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * block, benchmark::Counter::kIsRate);
+    kivbench::EffectBench<ModFilter::Plugin> bench(
+        [&](ModFilter::Plugin& plugin) {
+            plugin.filterType1.store(type);
+            plugin.filterType2.store(type);
+            plugin.filterRouting.store(1.0f);
+            plugin.filterBalance.store(50.0f);
+            plugin.filterCutoff.store(std::log2(1200.0f));
+            plugin.filterOffset.store(5.0f);
+            plugin.filterQ.store(80.0f);
+            plugin.filterMod.store(3.0f);
+            plugin.ampMod.store(40.0f);
+            plugin.lfoRate.store(std::log2(2.0f));
+            plugin.lfoWave.store(1.0f);
+            plugin.lfoStereo.store(1.0f);
+            plugin.mix.store(80.0f);
+        },
+        rate);
+    bench.run<float>(state, 512);
 }
 
 // Rates x types: LP4, HP4, BP4 (saturating ladders), AP4+ (allpass chain),

@@ -1,19 +1,15 @@
-// Block processing cost of the pitch shifter, driven directly at 48 kHz. The
-// input is ten seconds of noise read in turn, fresh material every block.
+// Block processing cost of the pitch shifter, driven directly at 48 kHz on
+// fresh noise block after block.
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/EffectBench.h"
 #include "effects/pitch/Plugin.h"
-#include "kiv/State.h"
-#include "tests/support/EffectHost.h"
 
 namespace {
-
-constexpr std::uint32_t sampleRate = 48000;
 
 struct Setting {
     float detune;
@@ -25,42 +21,13 @@ struct Setting {
 template <class Sample>
 void runBlocks(benchmark::State& state, Setting s)
 {
-    const auto frames = static_cast<std::uint32_t>(state.range(0));
-    kivtest::EffectHost host;
-    Pitch::Plugin effect(host);
-    effect.setSampleRate(sampleRate);
-    effect.reset();
-    effect.detune.store(s.detune);
-    effect.windowSize.store(std::log2(s.windowMs));
-    effect.overlap.store(s.overlap);
-    effect.windowMode.store(s.mode);
-    kiv::postAllParameters(effect);
-    effect.dispatchPendingChanges(effect);
-
-    const std::size_t length = 10 * sampleRate;
-    std::vector<Sample> noiseL(length), noiseR(length);
-    std::uint64_t seed = 0x853c49e6748fea9bull;
-    for (std::size_t i = 0; i < length; ++i) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        noiseL[i] = static_cast<Sample>(static_cast<double>(seed >> 40) * 0x1.0p-24 - 0.5);
-        noiseR[i] = static_cast<Sample>(static_cast<double>((seed >> 8) & 0xffffff) * 0x1.0p-24 - 0.5);
-    }
-    std::vector<Sample> outL(frames), outR(frames);
-    Sample* outChannels[] = {outL.data(), outR.data()};
-    kiv::AudioBus<Sample> out{false, outChannels, 2};
-    std::size_t at = 0;
-    for (auto _ : state) {
-        if (at + frames > length)
-            at = 0;
-        Sample* inChannels[] = {noiseL.data() + at, noiseR.data() + at};
-        const kiv::AudioBus<Sample> in{false, inChannels, 2};
-        effect.process(&in, &out, frames);
-        benchmark::ClobberMemory();
-        at += frames;
-    }
-    const auto processed = static_cast<double>(state.iterations()) * frames;
-    state.SetItemsProcessed(static_cast<std::int64_t>(processed));
-    state.counters["rt_factor"] = benchmark::Counter(processed / sampleRate, benchmark::Counter::kIsRate);
+    kivbench::EffectBench<Pitch::Plugin> bench([&](Pitch::Plugin& effect) {
+        effect.detune.store(s.detune);
+        effect.windowSize.store(std::log2(s.windowMs));
+        effect.overlap.store(s.overlap);
+        effect.windowMode.store(s.mode);
+    });
+    bench.run<Sample>(state, static_cast<std::uint32_t>(state.range(0)));
 }
 
 void Defaults(benchmark::State& s) { runBlocks<float>(s, {0.0f, 40.0f, 50.0f, 0.0f}); }

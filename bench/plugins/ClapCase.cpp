@@ -39,7 +39,7 @@ void queueSetting(const kivtest::ClapInstance& instance, kivtest::ClapBlock& blo
 void readNoise(Buffers& in, std::uint32_t position)
 {
     for (int ch = 0; ch < 2 && static_cast<std::size_t>(ch) < in.pointers.size(); ++ch)
-        in.pointers[static_cast<std::size_t>(ch)] = const_cast<float*>(noise(ch).data()) + position;
+        in.pointers[static_cast<std::size_t>(ch)] = const_cast<float*>(noise<float>(ch).data()) + position;
 }
 
 } // namespace

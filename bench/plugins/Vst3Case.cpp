@@ -24,7 +24,7 @@ void runVst3Double(benchmark::State& state, const Case& c)
         auto processNext = [&] {
             position = nextBlock(position, c.frames);
             for (int ch = 0; ch < 2; ++ch)
-                input[ch] = const_cast<double*>(noiseDouble(ch).data()) + position;
+                input[ch] = const_cast<double*>(noise<double>(ch).data()) + position;
             if (!block.hostInputs.empty())
                 block.hostInputs[0].channelBuffers64 = input;
             plugin->process(data);

@@ -27,52 +27,6 @@
 
 namespace bench {
 
-void reportThroughput(benchmark::State& state, std::uint32_t frames)
-{
-    const double processed = static_cast<double>(frames) * static_cast<double>(state.iterations());
-    // Rates are divided by the CPU time of the timed loop.
-    state.counters["frames_per_s"] = benchmark::Counter(processed, benchmark::Counter::kIsRate);
-    state.counters["rt_factor"] = benchmark::Counter(processed / sampleRate, benchmark::Counter::kIsRate);
-}
-
-float testSignal(int channel, std::uint32_t frame)
-{
-    // A fixed hash of (channel, frame) mapped to [-0.25, 0.25).
-    std::uint32_t x = frame * 2654435761u + static_cast<std::uint32_t>(channel) * 40503u + 12345u;
-    x ^= x >> 15;
-    x *= 2246822519u;
-    x ^= x >> 13;
-    return static_cast<float>(x >> 8) / 16777216.0f * 0.5f - 0.25f;
-}
-
-const std::vector<float>& noise(int channel)
-{
-    static const std::vector<float> channels[2] = {
-        [] {
-            std::vector<float> v(noiseFrames);
-            for (std::uint32_t i = 0; i < noiseFrames; ++i)
-                v[i] = testSignal(0, i);
-            return v;
-        }(),
-        [] {
-            std::vector<float> v(noiseFrames);
-            for (std::uint32_t i = 0; i < noiseFrames; ++i)
-                v[i] = testSignal(1, i);
-            return v;
-        }(),
-    };
-    return channels[channel];
-}
-
-const std::vector<double>& noiseDouble(int channel)
-{
-    static const std::vector<double> channels[2] = {
-        std::vector<double>(noise(0).begin(), noise(0).end()),
-        std::vector<double>(noise(1).begin(), noise(1).end()),
-    };
-    return channels[channel];
-}
-
 namespace {
 
 // Settings measured besides the defaults and the heavy setting of

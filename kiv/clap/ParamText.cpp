@@ -1,11 +1,11 @@
 #include "kiv/clap/ParamText.h"
 
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <ostream>
 
 #include "kiv/Text.h"
+#include "kiv/TypedText.h"
 #include "kiv/clap/Events.h"
 #include "kiv/clap/LaterItems.h"
 
@@ -47,18 +47,10 @@ void valueToText(const Parameter& parameter, double value, char* display, std::u
 
 bool textToValue(const Parameter& parameter, const char* text, double& value)
 {
-    const std::size_t length = std::strlen(text);
-    float shown = 0.0f;
-    if (const std::optional<float> entry = shownFromEntryText(parameter, {text, length}))
-        shown = *entry;
-    else
-        shown = parseFloat(text, length);
-    if (std::isnan(shown))
+    const std::optional<float> stored = storedFromText(parameter, text);
+    if (!stored)
         return false;
-    const float stored = parameter.fromExternal(shown);
-    if (!std::isfinite(stored))
-        return false;
-    value = stored;
+    value = *stored;
     return true;
 }
 

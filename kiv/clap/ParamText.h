@@ -20,9 +20,9 @@ void describe(const Parameter& parameter, clap_param_info& info);
 // (the NUL always ends it; a size of 0 receives nothing).
 void valueToText(const Parameter& parameter, double value, char* display, std::uint32_t size);
 
-// The stored value of the number at the start of `text` (a unit after it is
-// ignored), not clamped. False when the text holds no number or the stored
-// value is not finite (a logarithmic parameter given 0 or less).
+// The stored value a typed text selects, not clamped (kiv::storedFromText:
+// a shown list entry or range end such as "<off>", else the number at its
+// start, a unit after it ignored). False when it selects none.
 bool textToValue(const Parameter& parameter, const char* text, double& value);
 
 } // namespace kiv::clap

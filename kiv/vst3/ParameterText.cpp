@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 
 #include "kiv/Text.h"
+#include "kiv/TypedText.h"
 
 namespace kiv::vst3 {
 
@@ -64,20 +64,6 @@ void formatInto(const Parameter& p, double normalized, char (&buffer)[textBuffer
     p.format(out, shown);
     buffer[textBuffer - 1] = '\0';
 }
-
-// A kind may show a word rather than a number at an end of its range (a bit
-// depth shows "<off>" above 16 bits): the normalised value of the end whose
-// text is exactly `text`, so that the text reads back as what it shows.
-std::optional<double> endOfRange(const Parameter& p, const char* text)
-{
-    char candidate[textBuffer];
-    for (double end : {0.0, 1.0}) {
-        formatInto(p, end, candidate);
-        if (std::strcmp(candidate, text) == 0)
-            return end;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text)
@@ -94,32 +80,24 @@ bool parseNormalized(const Parameter& p, const TChar* text, double& normalized)
 {
     if (text == nullptr)
         return false;
-    char buffer[textBuffer];
+    // Texts cross in 63 characters at most; a longer one is cut.
+    TChar cut[textBuffer];
     std::size_t length = 0;
     for (; length < textBuffer - 1 && text[length] != 0; ++length)
-        buffer[length] = static_cast<char>(text[length] & 0xff);
-    buffer[length] = '\0';
+        cut[length] = text[length];
+    cut[length] = 0;
 
-    // Entry names are matched in UTF-8, as the effect writes them.
+    // Read in UTF-8, as the effect writes its texts.
     char utf8[4 * textBuffer];
-    const std::size_t utf8Length = toUtf8(text, utf8, sizeof utf8);
-    float shown = 0.0f;
-    if (const std::optional<float> entry = shownFromEntryText(p, {utf8, utf8Length}))
-        shown = *entry;
-    else
-        shown = parseFloat(buffer, length);
-    const double result = std::isnan(shown) ? shown : normalizedFromStored(p, p.fromExternal(shown));
-    if (std::isfinite(result)) {
-        normalized = result;
-        return true;
-    }
-    // No number, or none the parameter can hold: the text may still be the
-    // word shown at an end of the range.
-    if (const std::optional<double> end = endOfRange(p, utf8)) {
-        normalized = *end;
-        return true;
-    }
-    return false;
+    const std::size_t utf8Length = toUtf8(cut, utf8, sizeof utf8);
+    const std::optional<float> stored = storedFromText(p, {utf8, utf8Length});
+    if (!stored)
+        return false;
+    const double result = normalizedFromStored(p, *stored);
+    if (!std::isfinite(result))
+        return false;
+    normalized = result;
+    return true;
 }
 
 void widen(const char* text, TChar* out, std::size_t capacity) noexcept

@@ -37,11 +37,10 @@ double normalizedFromPlain(const Parameter& p, double plain);
 // always zero-terminated.
 void formatNormalized(const Parameter& p, double normalized, Steinberg::Vst::String128 text);
 
-// The normalised value of a text (not clamped): a list entry or switch state
-// typed as shown selects that entry, any other text is read as a number. A
-// text without a usable number (none, or 0 or less for a logarithmic
-// parameter) is read only when it is exactly the word shown at an end of the
-// range (such as "<off>"); otherwise false.
+// The normalised value of a text of at most 63 characters (a longer one is
+// cut), not clamped: the stored value it selects (kiv::storedFromText: a shown
+// list entry or range end such as "<off>", else the number at its start).
+// False when it selects none.
 bool parseNormalized(const Parameter& p, const Steinberg::Vst::TChar* text, double& normalized);
 
 // Converts zero-terminated UTF-8 (names, units) into a host string of

@@ -30,9 +30,10 @@ tresult PLUGIN_API Plugin<T>::getParameterInfo(int32 index, ParameterInfo& info)
     widen(p.name, info.title, capacity);
     widen(p.name, info.shortTitle, capacity);
     widen(p.unit, info.units, capacity);
-    // A list steps from entry to entry (a switch once); every other kind is
-    // continuous to the host. The default is the value at construction.
-    info.stepCount = p.kind == List ? static_cast<int32>(std::lround(p.max - p.min)) : 0;
+    // A list steps from entry to entry (a switch once) and a whole-number
+    // parameter from number to number, as CLAP marks both stepped; the other
+    // kinds are continuous. The default is the value at construction.
+    info.stepCount = p.kind != Continuous ? static_cast<int32>(std::lround(p.max - p.min)) : 0;
     info.defaultNormalizedValue = normalizedFromStored(p, p.defaultValue);
     info.unitId = 0;
     info.flags = (p.automatable ? ParameterInfo::kCanAutomate : 0) | (p.kind == List ? ParameterInfo::kIsList : 0);

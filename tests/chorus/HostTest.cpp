@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/hosts/clap/ClapHost.h"
-#include "tests/hosts/vst3/Vst3Host.h"
-#include "tests/support/Bundles.h"
+#include "tests/deliverables/HostsOf.h"
+#include "tests/deliverables/rows/twChorus.h"
+#include "tests/support/Stereo.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ const struct {
     float min, max;
 } ranges[] = {{0, 5}, {0, 40}, {0, std::bit_cast<float>(0x40aa4d3cu)}, {-rateBound, rateBound}, {0, 200}, {0, 100}, {0, 1}};
 
-struct Channels {
-    std::vector<double> left, right;
-    std::size_t size() const { return left.size(); }
-};
+using Channels = kivtest::Stereo;
 
 Channels noise(std::size_t frames, double amplitude, std::uint32_t seed)
 {
@@ -65,96 +62,25 @@ public:
     virtual std::string text(Id id, float stored) = 0;
 };
 
-class ClapChorus final : public Host {
+// The deliverable in one of the shared players, activated at 48 kHz.
+template <class Driver>
+class Played final : public Host {
 public:
-    ClapChorus()
-    {
-        EXPECT_TRUE(host.load(kivtest::clapPath("twChorus")));
-        EXPECT_TRUE(host.create());
-        EXPECT_TRUE(host.activate(48000.0));
-    }
-    void set(Id id, float stored) override { events.paramValue(id, stored); }
-    Channels process(const Channels& in) override
-    {
-        Channels out;
-        for (std::size_t at = 0; at < in.size(); at += 512) {
-            const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(512, in.size() - at));
-            kivtest::Audio i = kivtest::stereoPorts(1, n), o = kivtest::stereoPorts(1, n);
-            for (std::uint32_t k = 0; k < n; ++k) {
-                i[0].channels[0][k] = static_cast<float>(in.left[at + k]);
-                i[0].channels[1][k] = static_cast<float>(in.right[at + k]);
-            }
-            EXPECT_EQ(host.processBlock(i, o, events).status, CLAP_PROCESS_CONTINUE);
-            events = {};
-            out.left.insert(out.left.end(), o[0].channels[0].begin(), o[0].channels[0].end());
-            out.right.insert(out.right.end(), o[0].channels[1].begin(), o[0].channels[1].end());
-        }
-        return out;
-    }
-    std::vector<std::uint8_t> save() override { return host.saveState().value(); }
-    void load(const std::vector<std::uint8_t>& bytes) override { EXPECT_TRUE(host.loadState(bytes)); }
-    double stored(Id id) override { return host.paramValue(id).value(); }
-    std::string text(Id id, float stored) override { return host.valueToText(id, stored).value(); }
-
-private:
-    kivtest::ClapHost host;
-    kivtest::EventList events;
-};
-
-template <class Sample>
-class Vst3Chorus final : public Host {
-public:
-    Vst3Chorus()
-    {
-        plugin->prepare({48000.0, std::is_same_v<Sample, float> ? Steinberg::Vst::kSample32 : Steinberg::Vst::kSample64,
-                         512, &handler});
-    }
-    void set(Id id, float stored) override { pending.emplace_back(id, normalised(id, stored)); }
-    Channels process(const Channels& in) override
-    {
-        Channels out;
-        for (std::size_t at = 0; at < in.size(); at += 512) {
-            const auto n = static_cast<Steinberg::int32>(std::min<std::size_t>(512, in.size() - at));
-            auto block = plugin->template block<Sample>(n);
-            for (const auto& [id, value] : pending)
-                block.changes.add(id, value);
-            pending.clear();
-            block.fillInputs([](int) { return 0.0; });
-            for (Steinberg::int32 k = 0; k < n; ++k) {
-                block.in(0, 0)[k] = static_cast<Sample>(in.left[at + k]);
-                block.in(0, 1)[k] = static_cast<Sample>(in.right[at + k]);
-            }
-            EXPECT_EQ(plugin->process(block), Steinberg::kResultOk);
-            out.left.insert(out.left.end(), block.out(0, 0), block.out(0, 0) + n);
-            out.right.insert(out.right.end(), block.out(0, 1), block.out(0, 1) + n);
-        }
-        return out;
-    }
-    std::vector<std::uint8_t> save() override { return plugin->saveState().value(); }
-    void load(const std::vector<std::uint8_t>& bytes) override
-    {
-        EXPECT_EQ(plugin->loadState(bytes), Steinberg::kResultOk);
-    }
-    double stored(Id id) override
-    {
-        return ranges[id].min + plugin->normalized(id) * (static_cast<double>(ranges[id].max) - ranges[id].min);
-    }
+    void set(Id id, float stored) override { player.set(id, stored); }
+    Channels process(const Channels& in) override { return player.run(in, 512); }
+    std::vector<std::uint8_t> save() override { return player.save(); }
+    void load(const std::vector<std::uint8_t>& bytes) override { EXPECT_TRUE(player.load(bytes)); }
+    double stored(Id id) override { return player.storedValue(id); }
     std::string text(Id id, float stored) override
     {
+        if constexpr (std::is_same_v<Driver, kivtest::ClapDriver>)
+            return player.text(id, stored);
         const std::string units[] = {"", " ms", " ms", " Hz", " %", " %", ""};
-        return plugin->text(id, normalised(id, stored)) + units[id];
+        return player.text(id, stored) + units[id];
     }
 
 private:
-    static double normalised(Id id, float stored)
-    {
-        return (static_cast<double>(stored) - ranges[id].min) / (static_cast<double>(ranges[id].max) - ranges[id].min);
-    }
-
-    vst3host::Module module{kivtest::vst3Path("twChorus")};
-    std::unique_ptr<vst3host::Instance> plugin = module.createInstance();
-    vst3host::RecordingHandler handler;
-    std::vector<std::pair<Id, double>> pending;
+    kivtest::HostOf<Driver, Chorus::Plugin> player{48000.0};
 };
 
 enum class Kind { Clap, Vst3Float, Vst3Double };
@@ -162,9 +88,9 @@ enum class Kind { Clap, Vst3Float, Vst3Double };
 std::unique_ptr<Host> makeHost(Kind kind)
 {
     switch (kind) {
-    case Kind::Clap: return std::make_unique<ClapChorus>();
-    case Kind::Vst3Float: return std::make_unique<Vst3Chorus<float>>();
-    default: return std::make_unique<Vst3Chorus<double>>();
+    case Kind::Clap: return std::make_unique<Played<kivtest::ClapDriver>>();
+    case Kind::Vst3Float: return std::make_unique<Played<kivtest::Vst3Driver<float>>>();
+    default: return std::make_unique<Played<kivtest::Vst3Driver<double>>>();
     }
 }
 

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/chorus/Harness.h"
+#include "effects/chorus/Plugin.h"
 #include "tests/chorus/Reference.h"
+#include "tests/chorus/Signals.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
 using namespace ChorusTest;
+using Harness = kivtest::EffectHarness<Chorus::Plugin>;
 using Chorus::Plugin;
 
 // Stored values of one setting, by id (Type, Offset, Depth, Rate, Width, Mix,
@@ -26,14 +29,6 @@ struct Setting {
     }
 };
 
-kiv::Parameter& parameter(Plugin& p, std::uint32_t id)
-{
-    for (kiv::Parameter* q : p.params)
-        if (q->id == id)
-            return *q;
-    throw std::out_of_range("no parameter " + std::to_string(id));
-}
-
 // Applies a setting to the effect (posting every id that changes) and to the
 // model (changing the same ids in ascending order, as the hand-over does).
 void apply(Harness& h, Reference& ref, const Setting& s)
@@ -43,7 +38,7 @@ void apply(Harness& h, Reference& ref, const Setting& s)
     for (std::uint32_t id = 0; id < 7; ++id)
         if (ref.stored[id] != values[id]) {
             ref.stored[id] = values[id];
-            h.set(parameter(h.effect, id), values[id]);
+            h.post(h.parameter(id), values[id]);
             changed.push_back(id);
         }
     for (const std::uint32_t id : changed)
@@ -69,7 +64,7 @@ void expectModelOutput(std::uint32_t rate, const std::vector<Setting>& settings,
                 in.left[i] = static_cast<double>(static_cast<Sample>(in.left[i]));
                 in.right[i] = static_cast<double>(static_cast<Sample>(in.right[i]));
             }
-            const Stereo out = h.block<Sample>(in);
+            const Stereo out = h.run<Sample>(in, 0);
             ref.process(in.left, in.right, 0, n);
             for (std::size_t i = 0; i < n; ++i) {
                 ASSERT_EQ(out.left[i], static_cast<double>(static_cast<Sample>(in.left[i])))
@@ -116,7 +111,7 @@ TEST(ChorusPlugin, LineHoldsAFifthOfASecondAndTheLongestDelay)
     };
     for (const auto& c : cases) {
         Harness h(c.rate);
-        EXPECT_EQ(h.effect.delayLine.frames(), c.frames) << c.rate;
+        EXPECT_EQ(h.effect().delayLine.frames(), c.frames) << c.rate;
     }
 }
 
@@ -132,13 +127,13 @@ TEST(ChorusPlugin, TailCoversTheLongestDelayAndTheFilterRing)
     } cases[] = {{0, 3840}, {1, 4829}, {2, 960}, {3, 7680}, {4, 7680}, {5, 3840}};
     for (const auto& c : cases) {
         Harness h(48000);
-        h.set(h.effect.type, c.type);
-        h.set(h.effect.offset, 40.0f);
-        h.set(h.effect.depth, std::log2(40.0f));
-        h.set(h.effect.rate, std::log2(3.0f));
-        h.set(h.effect.mix, 100.0f);
+        h.post(h.effect().type, c.type);
+        h.post(h.effect().offset, 40.0f);
+        h.post(h.effect().depth, std::log2(40.0f));
+        h.post(h.effect().rate, std::log2(3.0f));
+        h.post(h.effect().mix, 100.0f);
         const Stereo loud = h.run(noise(48000));
-        const std::uint32_t tail = h.effect.tailFrames();
+        const std::uint32_t tail = h.effect().tailFrames();
         EXPECT_GE(tail, c.longest + 2 + 600) << c.type;
         EXPECT_LE(tail, c.longest + 2 + 800) << c.type;
 
@@ -156,11 +151,11 @@ TEST(ChorusPlugin, TailCoversTheLongestDelayAndTheFilterRing)
 TEST(ChorusPlugin, TailFollowsTheRate)
 {
     Harness a(44100), b(96000);
-    a.block(silence(0));
-    b.block(silence(0));
+    a.run(silence(0), 0);
+    b.run(silence(0), 0);
     // Defaults: "Chorus", 0 + 4 ms.
-    EXPECT_NEAR(a.effect.tailFrames(), 176 + 2 + 620, 20);
-    EXPECT_NEAR(b.effect.tailFrames(), 384 + 2 + 1330, 30);
+    EXPECT_NEAR(a.effect().tailFrames(), 176 + 2 + 620, 20);
+    EXPECT_NEAR(b.effect().tailFrames(), 384 + 2 + 1330, 30);
 }
 
 // A block with NaN or infinities leaves nothing behind: the next block of
@@ -175,16 +170,16 @@ TEST(ChorusPlugin, RecoversFromNonFiniteInputWithinOneBlock)
         for (const double value : bad)
             for (const std::size_t at : where) {
                 Harness h(48000);
-                h.set(h.effect.type, type);
-                h.set(h.effect.offset, 1.0f);
-                h.set(h.effect.depth, std::log2(2.0f));
+                h.post(h.effect().type, type);
+                h.post(h.effect().offset, 1.0f);
+                h.post(h.effect().depth, std::log2(2.0f));
                 h.run(noise(4096));
                 Stereo poisoned = noise(256, 0.5, 7);
                 poisoned.left[at] = value;
                 poisoned.right[std::min<std::size_t>(at + 3, 255)] = value;
-                h.block(poisoned);
+                h.run(poisoned, 0);
                 for (int b = 0; b < 40; ++b) {
-                    const Stereo out = h.block<float>(noise(256, 0.5, 100 + b));
+                    const Stereo out = h.run<float>(noise(256, 0.5, 100 + b), 0);
                     for (std::size_t i = 0; i < out.size(); ++i)
                         ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]))
                             << "type " << type << ", " << value << " at " << at << ", block " << b << " frame " << i;
@@ -195,10 +190,10 @@ TEST(ChorusPlugin, RecoversFromNonFiniteInputWithinOneBlock)
 TEST(ChorusPlugin, UnknownIdsChangeNothing)
 {
     Harness a, b;
-    a.block(silence(16));
-    b.block(silence(16));
+    a.run(silence(16), 0);
+    b.run(silence(16), 0);
     for (const std::uint32_t id : {7u, 8u, 100u, 0xffffffffu})
-        b.effect.parameterChanged(id);
+        b.effect().parameterChanged(id);
     const Stereo in = noise(4000);
     const Stereo x = a.run(in), y = b.run(in);
     EXPECT_EQ(x.left, y.left);
@@ -208,11 +203,11 @@ TEST(ChorusPlugin, UnknownIdsChangeNothing)
 TEST(ChorusPlugin, ResetClearsTheLineAndFiltersButKeepsThePhases)
 {
     Harness h;
-    h.set(h.effect.type, 5.0f);
+    h.post(h.effect().type, 5.0f);
     h.run(noise(10000));
-    const double x = h.effect.lfos.unitLfo.x;
-    h.effect.reset();
-    EXPECT_EQ(h.effect.lfos.unitLfo.x, x);
+    const double x = h.effect().lfos.unitLfo.x;
+    h.effect().reset();
+    EXPECT_EQ(h.effect().lfos.unitLfo.x, x);
     const Stereo out = h.run(silence(5000));
     for (std::size_t i = 0; i < out.size(); ++i)
         ASSERT_TRUE(out.left[i] == 0.0 && out.right[i] == 0.0) << i;

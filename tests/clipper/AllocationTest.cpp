@@ -1,34 +1,16 @@
 // Parameter hand-over and block processing never allocate.
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include "effects/clipper/Plugin.h"
-#include "tests/support/AllocationCount.h"
-#include "tests/support/EffectRunner.h"
+#include "tests/support/BlockAllocations.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
 TEST(ClipperAllocation, HandOverAndBlocksDoNotAllocate)
 {
-    kivtest::EffectRunner<Clipper::Plugin> r;
-    std::vector<float> l(256, 0.3f), rr(256, -0.7f);
-    float* channels[] = {l.data(), rr.data()};
-    const kiv::AudioBus<float> in{false, channels, 2};
-    kiv::AudioBus<float> out{false, channels, 2};
-    auto block = [&] {
-        return kivtest::allocationsDuring([&] {
-            r.handOver();
-            r.effect.process(&in, &out, 256);
-            r.effect.process(&in, &out, 0);
-        });
-    };
-    EXPECT_EQ(block(), 0);
-    for (kiv::Parameter* p : r.effect.params) {
-        r.set(*p, p->max);
-        EXPECT_EQ(block(), 0) << p->name;
-    }
-    EXPECT_EQ(kivtest::allocationsDuring([&] { r.effect.reset(); }), 0);
+    kivtest::EffectHarness<Clipper::Plugin> h;
+    kivtest::expectNoAllocationAtAnyMaximum(h);
 }
 
 } // namespace

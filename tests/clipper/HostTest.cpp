@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/Player.h"
+#include "tests/deliverables/HostsOf.h"
+#include "tests/deliverables/rows/twClipper.h"
 #include "tests/support/Tone.h"
 
 namespace {
@@ -17,13 +18,9 @@ using kivtest::Stereo;
 
 enum Id : std::uint32_t { Gain = 0, Knee = 1, Asymmetry = 2, Output = 3, Type = 4 };
 
-template <class Driver>
-class ClipperHost : public ::testing::Test {
-protected:
-    kivtest::Player<Driver> start(double rate = 48000.0) { return kivtest::Player<Driver>("twClipper", rate); }
-};
-using Drivers = ::testing::Types<kivtest::ClapDriver, kivtest::Vst3Driver<float>, kivtest::Vst3Driver<double>>;
-TYPED_TEST_SUITE(ClipperHost, Drivers);
+template <class Host>
+class ClipperHost : public ::testing::Test {};
+TYPED_TEST_SUITE(ClipperHost, kivtest::HostsOf<Clipper::Plugin>, kivtest::HostNames);
 
 Stereo tone(std::size_t frames, double cyclesPerSample, double amplitude)
 {
@@ -52,7 +49,7 @@ TYPED_TEST(ClipperHost, SilenceIsExactlySilentOnceTheTypeHasSettled)
 {
     for (const char* type : {"0", "1"})
         for (const char* asymmetry : {"0", "100", "-100", "42.5", "-7"}) {
-            auto d = this->start();
+            TypeParam d(48000.0);
             d.set(Type, type);
             d.set(Gain, "24");
             d.run(tone(1024, 0.01, 0.9));
@@ -79,7 +76,7 @@ TYPED_TEST(ClipperHost, SmallSignalResponseOfTheShaperAndTheDcBlocker)
         std::size_t period;
     } tones[] = {{3.2, 15000}, {20.0, 2400}, {1000.0, 48}, {12000.0, 4}, {16000.0, 3}};
     for (const auto& t : tones) {
-        auto d = this->start(rate);
+        TypeParam d(rate);
         const double f = t.hz / rate;
         const std::size_t settle = 24000, span = std::max<std::size_t>(t.period * 2, 4800 / t.period * t.period);
         const Stereo out = d.run(tone(settle + span, f, 0.25));
@@ -103,7 +100,7 @@ TYPED_TEST(ClipperHost, ClippedLevelAtHighGain)
     double fundamentals[2] = {};
     int n = 0;
     for (const char* gain : {"18", "24"}) {
-        auto d = this->start();
+        TypeParam d(48000.0);
         d.set(Gain, gain);
         const Stereo out = d.run(in);
         const double peak = *std::max_element(out.left.begin() + 12000, out.left.end());
@@ -119,7 +116,7 @@ TYPED_TEST(ClipperHost, ClippedLevelAtHighGain)
     }
     EXPECT_NEAR(fundamentals[1] / fundamentals[0], 1.0, 0.02);
 
-    auto d = this->start();
+    TypeParam d(48000.0);
     d.set(Gain, "24");
     d.set(Output, "12");
     const Stereo out = d.run(in);
@@ -134,7 +131,7 @@ TYPED_TEST(ClipperHost, AsymmetryAddsEvenHarmonicsAndSymmetryNone)
     const Stereo in = antisymmetricTone(24000 + 4800, 0.9);
     for (const char* type : {"0", "1"})
         for (const char* asymmetry : {"0", "50", "-25"}) {
-            auto d = this->start();
+            TypeParam d(48000.0);
             d.set(Type, type);
             d.set(Gain, "12");
             d.set(Asymmetry, asymmetry);

@@ -10,7 +10,9 @@
 
 #include "Model.h"
 #include "effects/clipper/Plugin.h"
-#include "tests/support/EffectRunner.h"
+#include "tests/support/BlockInvariance.h"
+#include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
@@ -19,22 +21,17 @@ using ClipperTest::Model;
 using ClipperTest::Settings;
 using kivtest::Stereo;
 using Pair = kiv::Pair<double>;
-using Runner = kivtest::EffectRunner<Plugin>;
+using Runner = kivtest::EffectHarness<Plugin>;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 void apply(Runner& r, const Settings& s)
 {
-    r.set(r.effect.type, s.type);
-    r.set(r.effect.gain, s.gain);
-    r.set(r.effect.knee, s.knee);
-    r.set(r.effect.asymmetry, s.asymmetry);
-    r.set(r.effect.output, s.output);
+    r.postShown(r.effect().type, s.type);
+    r.postShown(r.effect().gain, s.gain);
+    r.postShown(r.effect().knee, s.knee);
+    r.postShown(r.effect().asymmetry, s.asymmetry);
+    r.postShown(r.effect().output, s.output);
 }
 
 // Noise with a slow sine under it, well beyond full scale at times.
@@ -58,32 +55,14 @@ TEST(ClipperPlugin, ParametersInListOrder)
 {
     kivtest::EffectHost host;
     Plugin p(host);
-    const struct {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        std::int32_t kind;
-        bool automatable;
-        float min, max, value;
-    } expected[] = {
+    const kivtest::ParamRow expected[] = {
         {4, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {0, "Gain", "dB", kiv::Continuous, true, -12.0f, 24.0f, 0.0f},
         {1, "Knee", "%", kiv::Continuous, true, 0.0f, 100.0f, 50.0f},
         {2, "Asymmetry", "%", kiv::Continuous, true, -100.0f, 100.0f, 0.0f},
         {3, "Output", "dB", kiv::Continuous, true, -12.0f, 12.0f, 0.0f},
     };
-    ASSERT_EQ(p.params.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const kiv::Parameter& q = *p.params[i];
-        EXPECT_EQ(q.id, expected[i].id) << i;
-        EXPECT_STREQ(q.name, expected[i].name) << i;
-        EXPECT_STREQ(q.unit, expected[i].unit) << i;
-        EXPECT_EQ(q.kind, expected[i].kind) << i;
-        EXPECT_EQ(q.automatable, expected[i].automatable) << i;
-        EXPECT_EQ(q.min, expected[i].min) << i;
-        EXPECT_EQ(q.max, expected[i].max) << i;
-        EXPECT_EQ(q.get(), expected[i].value) << i;
-    }
+    kivtest::expectParameterTable(p.params, expected);
     EXPECT_EQ(text(p.type, 0.0f), "Clip");
     EXPECT_EQ(text(p.type, 1.0f), "Fold");
     EXPECT_EQ(text(p.gain, 23.96f), "24.0");
@@ -103,16 +82,16 @@ TEST(ClipperPlugin, DerivedValues)
     };
     for (const auto& s : shapes) {
         Runner r;
-        r.set(r.effect.knee, s.knee);
-        r.set(r.effect.asymmetry, s.asymmetry);
+        r.postShown(r.effect().knee, s.knee);
+        r.postShown(r.effect().asymmetry, s.asymmetry);
         r.handOver();
         // Single precision arithmetic, widened.
         for (int polarity = 0; polarity < 2; ++polarity) {
-            const double width = r.effect.clipShaper.kneeWidth[polarity];
+            const double width = r.effect().clipShaper.kneeWidth[polarity];
             EXPECT_NEAR(width, polarity == 0 ? s.positive : s.negative, 1e-7) << s.knee << " " << s.asymmetry;
             EXPECT_EQ(width, static_cast<float>(width));
         }
-        EXPECT_EQ(r.effect.bias, Pair::both(static_cast<float>(s.asymmetry * 0.01)));
+        EXPECT_EQ(r.effect().bias, Pair::both(static_cast<float>(s.asymmetry * 0.01)));
     }
     const struct {
         float db;
@@ -120,14 +99,14 @@ TEST(ClipperPlugin, DerivedValues)
     } gains[] = {{24, 15.849216}, {-12, 0.2511864}, {0, 1.0}, {12, 3.9811072}, {-6, 0.501185}};
     for (const auto& g : gains) {
         Runner r;
-        r.set(r.effect.gain, g.db);
-        r.set(r.effect.output, std::min(g.db, 12.0f));
+        r.postShown(r.effect().gain, g.db);
+        r.postShown(r.effect().output, std::min(g.db, 12.0f));
         r.handOver();
-        EXPECT_NEAR(r.effect.inputGain.left, g.gain, 1e-6) << g.db;
-        EXPECT_EQ(r.effect.inputGain.left, static_cast<float>(r.effect.inputGain.left));
-        EXPECT_EQ(r.effect.inputGain.right, r.effect.inputGain.left);
+        EXPECT_NEAR(r.effect().inputGain.left, g.gain, 1e-6) << g.db;
+        EXPECT_EQ(r.effect().inputGain.left, static_cast<float>(r.effect().inputGain.left));
+        EXPECT_EQ(r.effect().inputGain.right, r.effect().inputGain.left);
         if (g.db <= 12.0f) {
-            EXPECT_EQ(r.effect.outputGain, r.effect.inputGain) << g.db;
+            EXPECT_EQ(r.effect().outputGain, r.effect().inputGain) << g.db;
         }
     }
 }
@@ -139,15 +118,15 @@ TEST(ClipperPlugin, TheFirstHandOverOfTheDefaultsChangesNothing)
     fresh.setSampleRate(88200);
     Runner r(88200);
     r.handOver();
-    EXPECT_EQ(r.effect.fold, fresh.fold);
-    EXPECT_EQ(r.effect.clipShaper.kneeWidth, fresh.clipShaper.kneeWidth);
-    EXPECT_EQ(r.effect.inputGain, fresh.inputGain);
-    EXPECT_EQ(r.effect.outputGain, fresh.outputGain);
-    EXPECT_EQ(r.effect.bias, fresh.bias);
-    EXPECT_EQ(r.effect.dcBlocker.coef, fresh.dcBlocker.coef);
-    EXPECT_EQ(r.effect.dcBlocker.state, fresh.dcBlocker.state);
-    EXPECT_EQ(r.effect.clipShaper.lastInput, fresh.clipShaper.lastInput);
-    EXPECT_EQ(r.effect.clipShaper.lastIntegral, fresh.clipShaper.lastIntegral);
+    EXPECT_EQ(r.effect().fold, fresh.fold);
+    EXPECT_EQ(r.effect().clipShaper.kneeWidth, fresh.clipShaper.kneeWidth);
+    EXPECT_EQ(r.effect().inputGain, fresh.inputGain);
+    EXPECT_EQ(r.effect().outputGain, fresh.outputGain);
+    EXPECT_EQ(r.effect().bias, fresh.bias);
+    EXPECT_EQ(r.effect().dcBlocker.coef, fresh.dcBlocker.coef);
+    EXPECT_EQ(r.effect().dcBlocker.state, fresh.dcBlocker.state);
+    EXPECT_EQ(r.effect().clipShaper.lastInput, fresh.clipShaper.lastInput);
+    EXPECT_EQ(r.effect().clipShaper.lastIntegral, fresh.clipShaper.lastIntegral);
 }
 
 const Settings settings[] = {
@@ -178,31 +157,9 @@ TEST(ClipperPlugin, BlockSizeFloatBusesAndInPlace)
     for (const Settings& s : settings) {
         Runner whole;
         apply(whole, s);
-        const Stereo reference = whole.run(in);
-        for (std::size_t block : {1, 7, 512}) {
-            Runner r;
-            apply(r, s);
-            const Stereo out = r.run(in, block);
-            ASSERT_EQ(out.left, reference.left) << s.type << " " << s.gain << " block " << block;
-            ASSERT_EQ(out.right, reference.right) << s.type << " " << s.gain << " block " << block;
-        }
-        Runner narrow;
-        apply(narrow, s);
-        const Stereo floats = narrow.run<float>(in, 100);
-        for (std::size_t i = 0; i < in.frames(); ++i) {
-            ASSERT_EQ(floats.left[i], static_cast<float>(reference.left[i])) << i;
-            ASSERT_EQ(floats.right[i], static_cast<float>(reference.right[i])) << i;
-        }
-        Runner inPlace;
-        apply(inPlace, s);
-        inPlace.handOver();
-        Stereo buffer = in;
-        double* channels[] = {buffer.left.data(), buffer.right.data()};
-        const kiv::AudioBus<double> input{false, channels, 2};
-        kiv::AudioBus<double> output{false, channels, 2};
-        inPlace.effect.process(&input, &output, static_cast<std::uint32_t>(buffer.frames()));
-        EXPECT_EQ(buffer.left, reference.left);
-        EXPECT_EQ(buffer.right, reference.right);
+        const Stereo reference = whole.run(in, 0);
+        SCOPED_TRACE(testing::Message() << s.type << " " << s.gain);
+        kivtest::expectOutputIndependentOfBlocking<Plugin>([&](Runner& h) { apply(h, s); }, in, reference);
     }
 }
 
@@ -213,18 +170,18 @@ TEST(ClipperPlugin, SilenceGivesExactSilenceInTheRestState)
     for (float type : {0.0f, 1.0f})
         for (float asymmetry : {0.0f, 100.0f, -100.0f, 37.5f, -0.1f}) {
             Runner r;
-            r.set(r.effect.type, type);
-            r.set(r.effect.gain, 24.0f);
-            r.run(material(500));
+            r.postShown(r.effect().type, type);
+            r.postShown(r.effect().gain, 24.0f);
+            r.run(material(500), 0);
             // An Asymmetry change sets the rest state for the new bias.
-            r.set(r.effect.asymmetry, asymmetry);
+            r.postShown(r.effect().asymmetry, asymmetry);
             Stereo out = r.run(Stereo(300), 64);
             for (std::size_t i = 0; i < out.frames(); ++i) {
                 ASSERT_EQ(out.left[i], 0.0) << type << " " << asymmetry << " frame " << i;
                 ASSERT_EQ(out.right[i], 0.0) << type << " " << asymmetry << " frame " << i;
             }
-            r.run(material(500));
-            r.effect.reset();
+            r.run(material(500), 0);
+            r.effect().reset();
             out = r.run<float>(Stereo(300), 64);
             for (std::size_t i = 0; i < out.frames(); ++i)
                 ASSERT_EQ(out.left[i], 0.0) << type << " " << asymmetry << " after reset, frame " << i;
@@ -234,64 +191,64 @@ TEST(ClipperPlugin, SilenceGivesExactSilenceInTheRestState)
 TEST(ClipperPlugin, TypeChangeRestartsTheHistoriesAndKeepsTheDcState)
 {
     Runner r;
-    r.set(r.effect.asymmetry, 60.0f);
-    r.run(material(200));
-    const Pair dc = r.effect.dcBlocker.state;
-    r.set(r.effect.type, 1.0f);
+    r.postShown(r.effect().asymmetry, 60.0f);
+    r.run(material(200), 0);
+    const Pair dc = r.effect().dcBlocker.state;
+    r.postShown(r.effect().type, 1.0f);
     r.handOver();
-    EXPECT_EQ(r.effect.fold, 1);
-    EXPECT_EQ(r.effect.foldShaper.lastInput, Pair{});
-    EXPECT_EQ(r.effect.foldShaper.lastCos, Pair::both(1.0));
-    EXPECT_EQ(r.effect.clipShaper.lastInput, Pair{});
-    EXPECT_EQ(r.effect.clipShaper.lastIntegral, Pair{});
-    EXPECT_EQ(r.effect.dcBlocker.state, dc);
+    EXPECT_EQ(r.effect().fold, 1);
+    EXPECT_EQ(r.effect().foldShaper.lastInput, Pair{});
+    EXPECT_EQ(r.effect().foldShaper.lastCos, Pair::both(1.0));
+    EXPECT_EQ(r.effect().clipShaper.lastInput, Pair{});
+    EXPECT_EQ(r.effect().clipShaper.lastIntegral, Pair{});
+    EXPECT_EQ(r.effect().dcBlocker.state, dc);
 
     // The DC state drifts from the clip's rest value to the fold's, with a
     // time constant of rate / 20 frames.
-    const double from = r.effect.clipShaper.value(0.6), to = Clipper::FoldShaper::value(0.6);
-    r.effect.dcBlocker.state = Pair::both(from);
-    r.run(Stereo(2400)); // 1/20 s
-    const double moved = (r.effect.dcBlocker.state.left - from) / (to - from);
+    const double from = r.effect().clipShaper.value(0.6), to = Clipper::FoldShaper::value(0.6);
+    r.effect().dcBlocker.state = Pair::both(from);
+    r.run(Stereo(2400), 0); // 1/20 s
+    const double moved = (r.effect().dcBlocker.state.left - from) / (to - from);
     EXPECT_NEAR(moved, 1.0 - std::exp(-1.0), 0.01);
 
     // A value that rounds to the current shaper changes nothing.
-    r.run(material(50));
-    const Pair last = r.effect.foldShaper.lastInput;
-    r.set(r.effect.type, 0.6f);
+    r.run(material(50), 0);
+    const Pair last = r.effect().foldShaper.lastInput;
+    r.postShown(r.effect().type, 0.6f);
     r.handOver();
-    EXPECT_EQ(r.effect.fold, 1);
-    EXPECT_EQ(r.effect.foldShaper.lastInput, last);
+    EXPECT_EQ(r.effect().fold, 1);
+    EXPECT_EQ(r.effect().foldShaper.lastInput, last);
 }
 
 TEST(ClipperPlugin, KneeModulationKeepsTheWidthsButSetsTheRestState)
 {
     Runner r;
-    r.set(r.effect.asymmetry, -30.0f);
-    r.run(material(100));
-    const auto widths = r.effect.clipShaper.kneeWidth;
-    r.effect.knee.modulate(40.0f);
-    r.effect.postParameterChange(Plugin::Knee);
+    r.postShown(r.effect().asymmetry, -30.0f);
+    r.run(material(100), 0);
+    const auto widths = r.effect().clipShaper.kneeWidth;
+    r.effect().knee.modulate(40.0f);
+    r.effect().postParameterChange(Plugin::Knee);
     r.handOver();
-    EXPECT_EQ(r.effect.clipShaper.kneeWidth, widths);
-    EXPECT_EQ(r.effect.clipShaper.lastInput, Pair::both(-0.3f));
-    EXPECT_EQ(r.effect.dcBlocker.state, Pair::both(r.effect.clipShaper.value(-0.3f)));
+    EXPECT_EQ(r.effect().clipShaper.kneeWidth, widths);
+    EXPECT_EQ(r.effect().clipShaper.lastInput, Pair::both(-0.3f));
+    EXPECT_EQ(r.effect().dcBlocker.state, Pair::both(r.effect().clipShaper.value(-0.3f)));
     // Asymmetry does take its modulation.
-    r.effect.asymmetry.modulate(-200.0f);
-    r.effect.postParameterChange(Plugin::Asymmetry);
+    r.effect().asymmetry.modulate(-200.0f);
+    r.effect().postParameterChange(Plugin::Asymmetry);
     r.handOver();
-    EXPECT_EQ(r.effect.bias, Pair::both(-1.0));
+    EXPECT_EQ(r.effect().bias, Pair::both(-1.0));
 }
 
 TEST(ClipperPlugin, SampleRateSetsOnlyTheDcCoefficient)
 {
     Runner r(44100);
-    r.set(r.effect.asymmetry, 20.0f);
-    r.run(material(100));
-    const Pair dc = r.effect.dcBlocker.state, last = r.effect.clipShaper.lastInput;
-    r.effect.setSampleRate(48000);
-    EXPECT_EQ(r.effect.dcBlocker.coef, Pair::both(20.0 / 48000));
-    EXPECT_EQ(r.effect.dcBlocker.state, dc);
-    EXPECT_EQ(r.effect.clipShaper.lastInput, last);
+    r.postShown(r.effect().asymmetry, 20.0f);
+    r.run(material(100), 0);
+    const Pair dc = r.effect().dcBlocker.state, last = r.effect().clipShaper.lastInput;
+    r.effect().setSampleRate(48000);
+    EXPECT_EQ(r.effect().dcBlocker.coef, Pair::both(20.0 / 48000));
+    EXPECT_EQ(r.effect().dcBlocker.state, dc);
+    EXPECT_EQ(r.effect().clipShaper.lastInput, last);
 }
 
 // Below 20 Hz the coefficient 20 / rate would exceed 2 and the DC blocker
@@ -300,11 +257,11 @@ TEST(ClipperPlugin, VeryLowRatesStayFinite)
 {
     for (std::int32_t rate : {1, 5, 9, 10, 19, 20}) {
         Runner r(rate);
-        r.set(r.effect.asymmetry, 50.0f);
+        r.postShown(r.effect().asymmetry, 50.0f);
         const Stereo out = r.run(material(4000), 512);
         for (std::size_t i = 0; i < out.frames(); ++i)
             ASSERT_LT(std::fabs(out.left[i]), 1e-15) << rate << " frame " << i;
-        EXPECT_EQ(r.effect.tailFrames(), 2u);
+        EXPECT_EQ(r.effect().tailFrames(), 2u);
     }
     Runner r(21);
     const Stereo out = r.run(material(4000), 512);
@@ -319,22 +276,22 @@ TEST(ClipperPlugin, RecoversFromNonFiniteInputWithinABlock)
         for (double bad : {nan, inf, -inf, 1e300})
             for (std::size_t at : {0, 100, 255}) {
                 Runner r;
-                r.set(r.effect.type, type);
-                r.set(r.effect.asymmetry, 25.0f);
-                r.set(r.effect.gain, 12.0f);
+                r.postShown(r.effect().type, type);
+                r.postShown(r.effect().asymmetry, 25.0f);
+                r.postShown(r.effect().gain, 12.0f);
                 Stereo in = material(256);
                 in.left[at] = bad;
-                r.run(in);
+                r.run(in, 0);
                 // The next block is as from the rest state: as after a reset.
                 const Stereo next = material(512);
-                const Stereo out = r.run(next);
+                const Stereo out = r.run(next, 0);
                 Runner clean;
-                clean.set(clean.effect.type, type);
-                clean.set(clean.effect.asymmetry, 25.0f);
-                clean.set(clean.effect.gain, 12.0f);
-                clean.run(Stereo(1));
-                clean.effect.reset();
-                const Stereo expected = clean.run(next);
+                clean.postShown(clean.effect().type, type);
+                clean.postShown(clean.effect().asymmetry, 25.0f);
+                clean.postShown(clean.effect().gain, 12.0f);
+                clean.run(Stereo(1), 0);
+                clean.effect().reset();
+                const Stereo expected = clean.run(next, 0);
                 ASSERT_EQ(out.left, expected.left) << type << " " << bad << " at " << at;
                 ASSERT_EQ(out.right, expected.right) << type << " " << bad << " at " << at;
             }
@@ -344,15 +301,15 @@ TEST(ClipperPlugin, TailCoversTheDcBlockerDecay)
 {
     for (std::int32_t rate : {44100, 48000, 96000}) {
         Runner r(rate);
-        r.set(r.effect.asymmetry, 100.0f);
-        r.set(r.effect.gain, 24.0f);
-        r.set(r.effect.output, 12.0f);
-        r.set(r.effect.type, 1.0f);
-        r.run(Stereo(rate / 2, 1.0)); // a constant shaper output the DC blocker takes out
-        const std::uint32_t tail = r.effect.tailFrames();
+        r.postShown(r.effect().asymmetry, 100.0f);
+        r.postShown(r.effect().gain, 24.0f);
+        r.postShown(r.effect().output, 12.0f);
+        r.postShown(r.effect().type, 1.0f);
+        r.run(Stereo(rate / 2, 1.0), 0); // a constant shaper output the DC blocker takes out
+        const std::uint32_t tail = r.effect().tailFrames();
         EXPECT_NEAR(tail, 0.518 * rate, 0.01 * rate);
         // Silence moves the shaper output at once; the DC blocker's answer decays.
-        const Stereo after = r.run(Stereo(tail));
+        const Stereo after = r.run(Stereo(tail), 0);
         const double step = std::fabs(after.left[2]);
         EXPECT_GT(step, 1.0);
         EXPECT_LT(std::fabs(after.left.back()), step * 3.2e-5) << rate;

@@ -1,7 +1,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <optional>
 #include <sstream>
 #include <span>
 #include <stdexcept>
@@ -73,26 +72,6 @@ TEST(ParameterKinds, LinearPercentAndInt)
     kiv::ParameterLinear gain(6, "Gain", "dB", -24.0f, 24.0f, 0.0f, 2);
     EXPECT_EQ(text(gain, 0.02f), "0.02");
     EXPECT_EQ(text(gain, -6.0f), "-6.00");
-}
-
-TEST(ParameterKinds, ListEntryTypedAsShownSelectsIt)
-{
-    const char* const names[] = {"Off", "LP2", "1/8", "2"};
-    const kiv::ParameterEnum list(1, "Type", names, 4, 0);
-    const kiv::ParameterSwitch on(2, "Link", 0.0f);
-    const kiv::ParameterLinear gain(3, "Gain", "dB", -12.0f, 12.0f, 0.0f, 1);
-    struct Case {
-        const kiv::Parameter& p;
-        const char* text;
-        std::optional<float> shown;
-    };
-    const Case cases[] = {
-        {list, "LP2", 1.0f},  {list, " lp2  ", 1.0f}, {list, "1/8", 2.0f},     {list, "2", 3.0f},
-        {list, "off", 0.0f},  {list, "1", std::nullopt}, {list, "LP", std::nullopt}, {on, "ON", 1.0f},
-        {on, " off", 0.0f},   {gain, "3 dB", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(kiv::shownFromEntryText(c.p, c.text), c.shown) << c.p.name << " '" << c.text << "'";
 }
 
 TEST(ParameterStore, ClampsAndRefusesNonFinite)

@@ -133,11 +133,14 @@ TYPED_TEST(TwCrusher, HostRoundingModeDoesNotChangeTheQuantiser)
     }
 }
 
-// CLAP reads no value from the "<off>" it shows above 16 bits.
-TEST(TwCrusherClap, OffIsNoTypedValue)
+// The "<off>" CLAP shows above 16 bits reads as the top of the range, as
+// shown or as a user types it.
+TEST(TwCrusherClap, OffReadsAsTheTopOfTheRange)
 {
     HostOf<ClapDriver, Crusher::Plugin> clap;
-    EXPECT_FALSE(clap.host.textToValue(Resolution, "<off>").has_value());
+    ASSERT_EQ(clap.host.valueToText(Resolution, 16.5), "<off> bits");
+    for (const char* typed : {"<off> bits", "<off>", "off", " OFF Bits "})
+        EXPECT_EQ(clap.host.textToValue(Resolution, typed), 17.0) << typed;
 }
 
 // CLAP modulation reaches the resolution, clamped at 1 bit.

@@ -15,6 +15,7 @@
 
 #include "effects/crusher/Plugin.h"
 #include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ using kivtest::stereo;
 constexpr auto Resolution = Plugin::Resolution;
 constexpr auto Decimate = Plugin::Decimate;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 // Frames n = 1, 2, 3 ... on the left and their negatives on the right.
 Buses<double> ramp(std::size_t frames)

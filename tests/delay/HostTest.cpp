@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
 #include "HostRig.h"
+#include "Signals.h"
+#include "effects/delay/Plugin.h"
+#include "kiv/State.h"
 #include "tests/core/MemoryStreams.h"
 #include "tests/hosts/clap/ClapHost.h"
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/support/Bundles.h"
+#include "tests/support/EffectHost.h"
 
 namespace {
 

@@ -6,18 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
+#include "Signals.h"
+#include "effects/delay/Plugin.h"
+#include "tests/support/EffectHost.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
 using Delay::Plugin;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 std::string storedText(const kiv::Parameter& p, float stored) { return text(p, p.toExternal(stored)); }
 

@@ -6,28 +6,34 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
+#include "Signals.h"
+#include "effects/delay/Plugin.h"
 #include "kiv/EffectTraits.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
 using namespace delaytest;
 using Delay::Pair;
 using Delay::Plugin;
+using Harness = kivtest::EffectHarness<Plugin>;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// Lets the glide from creation reach its target (and jump onto it).
+void settle(Harness& h) { h.run(silence(44100)); }
+
 // Mix 100 % at width 100 %: the output is the wet signal exactly.
-void wetOnly(Harness& h) { h.set(h.effect.mix, 100.0f); }
+void wetOnly(Harness& h) { h.postShown(h.effect().mix, 100.0f); }
 
 TEST(DelayPlugin, EchoIsTheLineInputOneSampleLaterThanTheDelay)
 {
-    Harness h;
+    Harness h(44100);
     wetOnly(h);
-    h.settle();
-    EXPECT_EQ(h.effect.targetDelay, (Pair{4410.0, 4410.0}));
-    EXPECT_EQ(h.effect.smoothedDelay2, h.effect.targetDelay);
+    settle(h);
+    EXPECT_EQ(h.effect().targetDelay, (Pair{4410.0, 4410.0}));
+    EXPECT_EQ(h.effect().smoothedDelay2, h.effect().targetDelay);
     const Stereo out = h.run(impulse(10000, 1.0, -0.5));
     EXPECT_EQ(hits(out.left), std::vector<std::size_t>{4411});
     EXPECT_EQ(hits(out.right), std::vector<std::size_t>{4411});
@@ -37,14 +43,14 @@ TEST(DelayPlugin, EchoIsTheLineInputOneSampleLaterThanTheDelay)
 
 TEST(DelayPlugin, ResetStartsAtTheLastTargetWithoutAGlide)
 {
-    Harness h;
+    Harness h(44100);
     wetOnly(h);
-    h.settle();
-    h.set(h.effect.delayFactorL, 2.0f);
+    settle(h);
+    h.postShown(h.effect().delayFactorL, 2.0f);
     h.run(silence(64)); // the new target, and the glide towards it begins
-    EXPECT_EQ(h.effect.targetDelay.left, 8820.0);
-    EXPECT_LT(h.effect.smoothedDelay2.left, 4500.0);
-    h.effect.reset();
+    EXPECT_EQ(h.effect().targetDelay.left, 8820.0);
+    EXPECT_LT(h.effect().smoothedDelay2.left, 4500.0);
+    h.effect().reset();
     const Stereo out = h.run(impulse(10000));
     EXPECT_EQ(hits(out.left), std::vector<std::size_t>{8821});
     EXPECT_EQ(hits(out.right), std::vector<std::size_t>{4411});
@@ -52,21 +58,21 @@ TEST(DelayPlugin, ResetStartsAtTheLastTargetWithoutAGlide)
 
 TEST(DelayPlugin, GlidesInTwoStagesToANewDelay)
 {
-    Harness h;
-    h.settle();
-    h.set(h.effect.delayFactorL, 2.0f);
+    Harness h(44100);
+    settle(h);
+    h.postShown(h.effect().delayFactorL, 2.0f);
     const double k = 1.0 / (0.02 * 44100.0 + 0.52);
-    EXPECT_EQ(h.effect.smoothingCoefficient.left, k);
+    EXPECT_EQ(h.effect().smoothingCoefficient.left, k);
     EXPECT_EQ(k, 0.0011331187961745909);
     h.run(silence(1));
     // One frame of both stages from 4410 towards 8820.
     const double s1 = 4410.0 + (8820.0 - 4410.0) * k;
-    EXPECT_EQ(h.effect.smoothedDelay1.left, s1);
-    EXPECT_EQ(h.effect.smoothedDelay2.left, 4410.0 + (s1 - 4410.0) * k);
-    EXPECT_EQ(h.effect.smoothedDelay2.right, 4410.0);
+    EXPECT_EQ(h.effect().smoothedDelay1.left, s1);
+    EXPECT_EQ(h.effect().smoothedDelay2.left, 4410.0 + (s1 - 4410.0) * k);
+    EXPECT_EQ(h.effect().smoothedDelay2.right, 4410.0);
     // Within half a sample the next block jumps onto the target.
     h.run(silence(30000));
-    EXPECT_EQ(h.effect.smoothedDelay2.left, 8820.0);
+    EXPECT_EQ(h.effect().smoothedDelay2.left, 8820.0);
 }
 
 TEST(DelayPlugin, DelayTimesFollowTheTempo)
@@ -90,23 +96,23 @@ TEST(DelayPlugin, DelayTimesFollowTheTempo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Harness h;
-        h.set(h.effect.delayBase, 1.0f);
-        h.set(h.effect.delayFactorL, c.factorL);
-        h.set(h.effect.delayFactorR, 0.5f);
-        h.set(h.effect.feedback, 50.0f);
+        Harness h(44100);
+        h.postShown(h.effect().delayBase, 1.0f);
+        h.postShown(h.effect().delayFactorL, c.factorL);
+        h.postShown(h.effect().delayFactorR, 0.5f);
+        h.postShown(h.effect().feedback, 50.0f);
         h.host.transport.tempoValid = c.valid;
         h.host.transport.tempo = c.tempo;
         const int reads = h.host.transportReads;
         h.run(silence(16));
         EXPECT_EQ(h.host.transportReads, reads + 1);
-        EXPECT_EQ(h.effect.targetDelay, (Pair{c.left, c.right}));
-        EXPECT_TRUE(kiv::isFinite(h.effect.feedbackGain));
-        EXPECT_GT(h.effect.feedbackGain.left, 0.0);
-        EXPECT_LT(h.effect.feedbackGain.left, 1.0);
+        EXPECT_EQ(h.effect().targetDelay, (Pair{c.left, c.right}));
+        EXPECT_TRUE(kiv::isFinite(h.effect().feedbackGain));
+        EXPECT_GT(h.effect().feedbackGain.left, 0.0);
+        EXPECT_LT(h.effect().feedbackGain.left, 1.0);
     }
     // The free base never asks for the transport.
-    Harness free;
+    Harness free(44100);
     const int reads = free.host.transportReads;
     free.run(silence(16));
     EXPECT_EQ(free.host.transportReads, reads);
@@ -201,22 +207,22 @@ TEST(DelayPlugin, LfoShapesTheDelay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Harness h;
+        Harness h(44100);
         wetOnly(h);
-        h.set(h.effect.modWave, c.wave);
-        h.set(h.effect.modStereo, c.stereo ? 1.0f : 0.0f);
-        h.set(h.effect.modDepth, c.depth);
-        h.set(h.effect.modRate, 5.0f);
+        h.postShown(h.effect().modWave, c.wave);
+        h.postShown(h.effect().modStereo, c.stereo ? 1.0f : 0.0f);
+        h.postShown(h.effect().modDepth, c.depth);
+        h.postShown(h.effect().modRate, 5.0f);
         h.run(silence(0)); // the targets, without moving the LFO
-        h.effect.reset();
+        h.effect().reset();
         const std::size_t n = 20000;
         Stereo ramp = silence(n);
         for (std::size_t i = 0; i < n; ++i)
             ramp.left[i] = ramp.right[i] = static_cast<double>(i);
         const Stereo out = h.run(ramp);
-        const double depth = h.effect.depthFactor.left;
+        const double depth = h.effect().depthFactor.left;
         // 5 Hz as the float the parameter holds.
-        const double increment = h.effect.lfoIncrement.left;
+        const double increment = h.effect().lfoIncrement.left;
         EXPECT_NEAR(increment, 5.0 / 44100.0, 1e-10);
         const double phi = increment * 6.2831854820251465;
         // The sine's radius is renormalised once a block by a fast inverse
@@ -242,14 +248,14 @@ TEST(DelayPlugin, CleanSilenceStaysExactlySilentTapeAddsHiss)
 {
     for (float tape : {0.0f, 1.0f}) {
         SCOPED_TRACE(tape);
-        Harness h;
-        h.set(h.effect.character, tape);
-        h.set(h.effect.feedback, 0.0f);
-        h.set(h.effect.modDepth, 100.0f);
-        h.set(h.effect.modWave, 1.0f);
-        h.set(h.effect.modStereo, 1.0f);
-        h.set(h.effect.pingPong, 3.0f);
-        h.set(h.effect.width, 150.0f);
+        Harness h(44100);
+        h.postShown(h.effect().character, tape);
+        h.postShown(h.effect().feedback, 0.0f);
+        h.postShown(h.effect().modDepth, 100.0f);
+        h.postShown(h.effect().modWave, 1.0f);
+        h.postShown(h.effect().modStereo, 1.0f);
+        h.postShown(h.effect().pingPong, 3.0f);
+        h.postShown(h.effect().width, 150.0f);
         wetOnly(h);
         const Stereo out = h.run(silence(88200));
         if (tape == 0.0f) {
@@ -282,15 +288,15 @@ TEST(DelayPlugin, HeldFeedbackNeverRunsAway)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lowCut << " " << c.highCut << " " << c.pingPong << " " << c.factorR);
-        Harness h;
+        Harness h(44100);
         wetOnly(h);
-        h.set(h.effect.feedback, 100.0f);
-        h.set(h.effect.lowCut, c.lowCut);
-        h.set(h.effect.highCut, c.highCut);
-        h.set(h.effect.pingPong, c.pingPong);
-        h.set(h.effect.delayFactorL, 0.1f);
-        h.set(h.effect.delayFactorR, c.factorR * 0.1f);
-        h.settle();
+        h.postShown(h.effect().feedback, 100.0f);
+        h.postShown(h.effect().lowCut, c.lowCut);
+        h.postShown(h.effect().highCut, c.highCut);
+        h.postShown(h.effect().pingPong, c.pingPong);
+        h.postShown(h.effect().delayFactorL, 0.1f);
+        h.postShown(h.effect().delayFactorR, c.factorR * 0.1f);
+        settle(h);
         Stereo in = silence(44100 * 20);
         for (std::size_t i = 0; i < 4410; ++i) // a burst of noise
             in.left[i] = in.right[i] = std::sin(i * 0.37) * std::sin(i * 1.91);
@@ -313,10 +319,10 @@ TEST(DelayPlugin, HotInputNeverRunsAwayInTape)
     for (double level : {3.0, 4.0, 8.0})
         for (float feedback : {50.0f, 100.0f}) {
             SCOPED_TRACE(testing::Message() << level << " " << feedback);
-            Harness h;
+            Harness h(44100);
             wetOnly(h);
-            h.set(h.effect.character, 1.0f);
-            h.set(h.effect.feedback, feedback);
+            h.postShown(h.effect().character, 1.0f);
+            h.postShown(h.effect().feedback, feedback);
             Stereo in = silence(44100 * 3);
             for (std::size_t i = 0; i < in.size(); ++i)
                 in.left[i] = in.right[i] = level * std::sin(i * 0.05);
@@ -331,12 +337,12 @@ TEST(DelayPlugin, RecoversFromNonFiniteInputWithinABlock)
     for (double bad : {nan, inf, -inf})
         for (bool floats : {false, true}) {
             SCOPED_TRACE(testing::Message() << bad << (floats ? " float" : " double"));
-            Harness h;
-            h.set(h.effect.feedback, 100.0f);
-            h.set(h.effect.character, 1.0f);
-            h.set(h.effect.lowCut, 100.0f);
-            h.set(h.effect.highCut, 5000.0f);
-            h.set(h.effect.modDepth, 30.0f);
+            Harness h(44100);
+            h.postShown(h.effect().feedback, 100.0f);
+            h.postShown(h.effect().character, 1.0f);
+            h.postShown(h.effect().lowCut, 100.0f);
+            h.postShown(h.effect().highCut, 5000.0f);
+            h.postShown(h.effect().modDepth, 30.0f);
             Stereo in = impulse(512, 0.5, 0.5);
             h.run(in);
             in.left[100] = bad;
@@ -352,15 +358,15 @@ TEST(DelayPlugin, RecoversFromNonFiniteInputWithinABlock)
 TEST(DelayPlugin, BlockSizeAndSampleTypeDoNotChangeTheOutput)
 {
     auto render = [](std::size_t block, bool floats) {
-        Harness h;
-        h.set(h.effect.feedback, 70.0f);
-        h.set(h.effect.character, 1.0f);
-        h.set(h.effect.modDepth, 40.0f); // triangle: the sine renormalises per block
-        h.set(h.effect.lowCut, 150.0f);
-        h.set(h.effect.highCut, 6000.0f);
-        h.set(h.effect.delayFactorR, 0.7f);
-        h.set(h.effect.pingPong, 3.0f);
-        h.settle();
+        Harness h(44100);
+        h.postShown(h.effect().feedback, 70.0f);
+        h.postShown(h.effect().character, 1.0f);
+        h.postShown(h.effect().modDepth, 40.0f); // triangle: the sine renormalises per block
+        h.postShown(h.effect().lowCut, 150.0f);
+        h.postShown(h.effect().highCut, 6000.0f);
+        h.postShown(h.effect().delayFactorR, 0.7f);
+        h.postShown(h.effect().pingPong, 3.0f);
+        settle(h);
         Stereo in = silence(30000);
         for (std::size_t i = 0; i < in.size(); ++i) {
             in.left[i] = static_cast<float>(std::sin(i * 0.01));
@@ -407,29 +413,29 @@ TEST(DelayPlugin, TailCoversTheEchoesUntilTheyFade)
         {"clean at 100 % sustains itself", 100, 1, 0, 0, kiv::infiniteTail, kiv::infiniteTail},
     };
     for (const auto& c : cases) {
-        Harness h;
-        h.set(h.effect.feedback, c.feedback);
-        h.set(h.effect.delayFactorR, c.factorR);
-        h.set(h.effect.pingPong, c.pingPong);
-        h.set(h.effect.character, c.character);
-        h.settle();
-        EXPECT_GE(h.effect.tailFrames(), c.least) << c.what;
-        EXPECT_LE(h.effect.tailFrames(), c.most) << c.what;
+        Harness h(44100);
+        h.postShown(h.effect().feedback, c.feedback);
+        h.postShown(h.effect().delayFactorR, c.factorR);
+        h.postShown(h.effect().pingPong, c.pingPong);
+        h.postShown(h.effect().character, c.character);
+        settle(h);
+        EXPECT_GE(h.effect().tailFrames(), c.least) << c.what;
+        EXPECT_LE(h.effect().tailFrames(), c.most) << c.what;
     }
     // Mix 0: the echoes never reach the output.
-    Harness silent;
-    silent.set(silent.effect.feedback, 50.0f);
-    silent.set(silent.effect.mix, 0.0f);
-    silent.settle();
-    EXPECT_EQ(silent.effect.tailFrames(), 0u);
+    Harness silent(44100);
+    silent.postShown(silent.effect().feedback, 50.0f);
+    silent.postShown(silent.effect().mix, 0.0f);
+    settle(silent);
+    EXPECT_EQ(silent.effect().tailFrames(), 0u);
 
     // A tempo-based time shows once a block has read the tempo.
-    Harness h;
-    h.set(h.effect.delayBase, 1.0f);
+    Harness h(44100);
+    h.postShown(h.effect().delayBase, 1.0f);
     h.host.transport.tempoValid = true;
     h.host.transport.tempo = 120.0f;
-    h.settle();
-    EXPECT_EQ(h.effect.tailFrames(), 11027u);
+    settle(h);
+    EXPECT_EQ(h.effect().tailFrames(), 11027u);
 }
 
 } // namespace

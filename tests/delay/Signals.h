@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/Stereo.h"
+
 namespace delaytest {
 
-struct Stereo {
-    std::vector<double> left;
-    std::vector<double> right;
-    std::size_t size() const { return left.size(); }
-};
+using kivtest::Stereo;
 
-inline Stereo silence(std::size_t frames) { return {std::vector<double>(frames), std::vector<double>(frames)}; }
+inline Stereo silence(std::size_t frames) { return Stereo(frames); }
 
 inline Stereo impulse(std::size_t frames, double left = 1.0, double right = 1.0, std::size_t at = 0)
 {

@@ -18,7 +18,8 @@
 // The library is named by the effect's row (tests/deliverables/rows), VST3
 // values are normalised over the row's stored ranges, and shown values are
 // stored the way the effect class's own parameters store them. Everything
-// else is the driver's (tests/support/HostDriver.h).
+// else is the player's (tests/support/Player.h) and its driver's
+// (tests/support/HostDriver.h).
 
 #include <cstdint>
 #include <span>
@@ -31,6 +32,7 @@
 #include "tests/support/ClapDriver.h"
 #include "tests/support/EffectHost.h"
 #include "tests/support/HostDriver.h"
+#include "tests/support/Player.h"
 #include "tests/support/Vst3Driver.h"
 
 namespace kivtest {
@@ -60,10 +62,12 @@ float storedOf(std::uint32_t id, float shown)
     throw std::out_of_range("no parameter with id " + std::to_string(id));
 }
 
+// A player of the effect's deliverable, activated at `rate` (by default left
+// for the test to activate).
 template <class Driver, class Effect>
-class HostOf : public Driver {
+class HostOf : public Player<Driver> {
 public:
-    HostOf() : Driver(Driver::pathOf(rowOf<Effect>().name), storedRangesOf<Effect>()) {}
+    explicit HostOf(double rate = 0.0) : Player<Driver>(rowOf<Effect>().name, rate, storedRangesOf<Effect>()) {}
 
     // A shown value (a logarithmic parameter's frequency, a list's index) for the next block.
     void setShown(std::uint32_t id, float shown) { this->set(id, storedOf<Effect>(id, shown)); }

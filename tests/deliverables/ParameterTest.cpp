@@ -1,6 +1,7 @@
 // Every deliverable's parameter table and texts as the CLAP and the VST3 test
 // hosts see them, from its row.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,15 @@ using namespace kivtest;
 // The normalised value VST3 shows for a stored value: (stored - min) / (max - min)
 // in single precision.
 double normalised(const ParamRow& p, float stored) { return static_cast<double>((stored - p.min) / (p.max - p.min)); }
+
+// VST3 steps a list from entry to entry and a whole-number parameter from
+// number to number; the other kinds are continuous.
+Steinberg::int32 stepCount(const ParamRow& p)
+{
+    if (p.kind == kiv::List)
+        return static_cast<Steinberg::int32>(p.entries.size()) - 1;
+    return p.kind == kiv::Stepped ? static_cast<Steinberg::int32>(std::lround(p.max - p.min)) : 0;
+}
 
 const ParamRow& paramOf(const Deliverable& row, std::uint32_t id)
 {
@@ -84,7 +94,7 @@ TEST_P(Parameters, Vst3ListsTheTable)
         EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(info.units)), utf16(p.unit));
         EXPECT_EQ((info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0, p.automatable);
         EXPECT_EQ((info.flags & Steinberg::Vst::ParameterInfo::kIsList) != 0, p.kind == kiv::List);
-        EXPECT_EQ(info.stepCount, p.kind == kiv::List ? static_cast<Steinberg::int32>(p.entries.size()) - 1 : 0);
+        EXPECT_EQ(info.stepCount, stepCount(p));
         EXPECT_EQ(info.defaultNormalizedValue, normalised(p, p.initial));
         EXPECT_EQ(vst3.plugin->normalized(p.id), normalised(p, p.initial));
     }

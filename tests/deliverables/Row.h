@@ -14,22 +14,10 @@
 #include "tests/support/Buses.h"
 #include "tests/support/EffectHarness.h"
 #include "tests/support/EffectHost.h"
+#include "tests/support/ParameterTable.h"
 #include "tools/heavy/HeavySettings.h"
 
 namespace kivtest {
-
-// One parameter as a host lists it, in the effect's listing order.
-struct ParamRow {
-    std::uint32_t id;
-    const char* name;
-    const char* unit;
-    std::int32_t kind; // kiv::Continuous, kiv::Stepped or kiv::List
-    bool automatable;
-    float min;     // stored range and initial stored value (a logarithmic
-    float max;     // parameter stores log2 of its shown value)
-    float initial;
-    std::vector<const char*> entries{}; // a list's entry names, by index
-};
 
 // The text shown for a stored value, without the unit.
 struct ShownProbe {

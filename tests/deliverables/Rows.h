@@ -34,10 +34,8 @@
 // plug-in of the build): the DSP figures come from the effect class itself,
 // driven over the same input.
 //
-// The effect's own folder then keeps its DSP and acoustic tests: the effect
-// class through tests/support/EffectHarness.h, the built library through
-// HostsOf.h (typed over CLAP and VST3 with 32- and 64-bit samples), built by
-// kiv_add_effect_tests (cmake/KivEffect.cmake).
+// The effect's own folder then keeps its DSP and acoustic tests (see the
+// README's layout section for the whole list).
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,18 @@
 #pragma once
-// The built twErosion library in the project's CLAP and VST3 test hosts: the
-// shared drivers (tests/support/HostDriver.h) with what these tests add:
-// stereo signals in and out as doubles, whether the plug-in holds exactly a
-// stored value, and its state. VST3 values are normalised so that the plug-in
-// stores exactly the value given.
+// The built twErosion library in the shared players (tests/support/Player.h)
+// with what these tests add: whether the plug-in holds exactly a stored value,
+// and VST3 values normalised so that the plug-in stores exactly the value
+// given (the model comparisons need the very values the model uses).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 #include "Signals.h"
-#include "tests/support/Bundles.h"
-#include "tests/support/ClapDriver.h"
-#include "tests/support/Vst3Driver.h"
+#include "tests/support/Player.h"
 
 namespace ErosionHost {
 
@@ -38,94 +35,49 @@ inline kivtest::StoredRange storedRange(std::uint32_t id)
     }
 }
 
-template <class Sample>
-kivtest::Buses<Sample> toBuses(const Stereo& s)
+// A normalised value that the plug-in turns back into exactly `stored`
+// ((max - min) x float(n) + min in single precision), found among the floats
+// next to the plain quotient.
+inline double exactNormalised(std::uint32_t id, float stored)
 {
-    return {kivtest::Bus<Sample>{std::vector<Sample>(s.left.begin(), s.left.end()),
-                                 std::vector<Sample>(s.right.begin(), s.right.end())}};
+    const kivtest::StoredRange r = storedRange(id);
+    float n = static_cast<float>((static_cast<double>(stored) - r.min) / (static_cast<double>(r.max) - r.min));
+    for (int i = 0; i < 8; ++i) {
+        for (const float candidate : {n, std::nextafter(n, 0.0f), std::nextafter(n, 1.0f)})
+            if (std::clamp((r.max - r.min) * candidate + r.min, r.min, r.max) == stored)
+                return candidate;
+        n = std::nextafter(n, (r.max - r.min) * n + r.min < stored ? 1.0f : 0.0f);
+    }
+    throw std::runtime_error("no normalised value gives " + std::to_string(stored));
 }
 
-template <class Sample>
-Stereo toStereo(const kivtest::Buses<Sample>& b)
-{
-    return {std::vector<double>(b[0][0].begin(), b[0][0].end()), std::vector<double>(b[0][1].begin(), b[0][1].end())};
-}
-
-class ClapDriver : public kivtest::ClapDriver {
+template <class Driver>
+class Host : public kivtest::Player<Driver> {
 public:
-    using Sample = float;
+    static constexpr bool clap = std::is_same_v<Driver, kivtest::ClapDriver>;
 
-    explicit ClapDriver(double rate = 48000.0) : kivtest::ClapDriver(kivtest::clapPath("twErosion")) { activate(rate); }
+    explicit Host(double rate = 48000.0) : kivtest::Player<Driver>("twErosion", rate) {}
 
-    // `in` in blocks; the pending values go with the first block.
-    Stereo run(const Stereo& in, std::size_t blockFrames = 512)
+    // A stored value for the next block, which the plug-in stores exactly.
+    void set(std::uint32_t id, float stored)
     {
-        return toStereo(process(toBuses<float>(in), blockFrames));
+        this->setHostValue(id, clap ? static_cast<double>(stored) : exactNormalised(id, stored));
     }
 
     // Whether the plug-in holds exactly this stored value.
-    bool holds(std::uint32_t id, float stored) const { return host.paramValue(id) == static_cast<double>(stored); }
-
-    std::vector<std::uint8_t> saveState()
-    {
-        auto bytes = host.saveState();
-        if (!bytes)
-            throw std::runtime_error("save failed");
-        return *bytes;
-    }
-    bool loadState(const std::vector<std::uint8_t>& bytes) { return host.loadState(bytes); }
-};
-
-template <class S>
-class Vst3Driver : public kivtest::Vst3Driver<S> {
-public:
-    using Sample = S;
-
-    explicit Vst3Driver(double rate = 48000.0) : kivtest::Vst3Driver<S>(kivtest::vst3Path("twErosion"))
-    {
-        this->activate(rate);
-    }
-
-    void set(std::uint32_t id, float stored) { this->setHostValue(id, normalise(id, stored)); }
-
-    Stereo run(const Stereo& in, std::size_t blockFrames = 512)
-    {
-        return toStereo(this->process(toBuses<S>(in), blockFrames));
-    }
-
     bool holds(std::uint32_t id, float stored) const
     {
-        const kivtest::StoredRange r = storedRange(id);
-        return this->plugin->normalized(id) == static_cast<double>((stored - r.min) / (r.max - r.min));
-    }
-
-    std::vector<std::uint8_t> saveState()
-    {
-        auto bytes = this->plugin->saveState();
-        if (!bytes)
-            throw std::runtime_error("save failed");
-        return *bytes;
-    }
-    bool loadState(const std::vector<std::uint8_t>& bytes)
-    {
-        return this->plugin->loadState(bytes) == Steinberg::kResultOk;
-    }
-
-    // A normalised value that the plug-in turns back into exactly `stored`
-    // ((max - min) x float(n) + min in single precision), found among the
-    // floats next to the plain quotient.
-    static double normalise(std::uint32_t id, float stored)
-    {
-        const kivtest::StoredRange r = storedRange(id);
-        float n = static_cast<float>((static_cast<double>(stored) - r.min) / (static_cast<double>(r.max) - r.min));
-        for (int i = 0; i < 8; ++i) {
-            for (const float candidate : {n, std::nextafter(n, 0.0f), std::nextafter(n, 1.0f)})
-                if (std::clamp((r.max - r.min) * candidate + r.min, r.min, r.max) == stored)
-                    return candidate;
-            n = std::nextafter(n, (r.max - r.min) * n + r.min < stored ? 1.0f : 0.0f);
+        if constexpr (clap) {
+            return this->host.paramValue(id) == static_cast<double>(stored);
+        } else {
+            const kivtest::StoredRange r = storedRange(id);
+            return this->plugin->normalized(id) == static_cast<double>((stored - r.min) / (r.max - r.min));
         }
-        throw std::runtime_error("no normalised value gives " + std::to_string(stored));
     }
 };
+
+using ClapDriver = Host<kivtest::ClapDriver>;
+template <class S>
+using Vst3Driver = Host<kivtest::Vst3Driver<S>>;
 
 } // namespace ErosionHost

@@ -224,15 +224,15 @@ TYPED_TEST(TwErosion, StateRoundTrip)
     a.set(Q, 75);
     a.set(Depth, 25);
     a.run(noiseSignal(100));
-    const std::vector<std::uint8_t> bytes = a.saveState();
+    const std::vector<std::uint8_t> bytes = a.save();
 
     TypeParam b;
-    ASSERT_TRUE(b.loadState(bytes));
+    ASSERT_TRUE(b.load(bytes));
     EXPECT_TRUE(b.holds(Mode, 1));
     EXPECT_TRUE(b.holds(Source, 1));
     EXPECT_TRUE(b.holds(Q, 75));
     EXPECT_TRUE(b.holds(Depth, 25));
-    EXPECT_EQ(b.saveState(), bytes);
+    EXPECT_EQ(b.save(), bytes);
 
     // The loaded instance sounds as one set to the same values.
     TypeParam c;

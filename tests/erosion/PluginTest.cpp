@@ -11,21 +11,20 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness.h"
 #include "Reference.h"
+#include "Signals.h"
+#include "effects/erosion/Plugin.h"
 #include "kiv/dsp/FastMath.h"
+#include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
 using namespace ErosionTest;
 using Erosion::Plugin;
+using Harness = kivtest::EffectHarness<Plugin>;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 TEST(ErosionPlugin, ParameterTable)
 {
@@ -97,38 +96,38 @@ TEST(ErosionPlugin, LineHoldsATenthOfASecondInAPowerOfTwo)
 TEST(ErosionPlugin, DerivedValues)
 {
     Harness h(48000);
-    auto settle = [&] { h.run(constant(0, 0, 0)); };
+    auto settle = [&] { h.run(constant(0, 0, 0), 0); };
     settle();
     const struct {
         float mode, depth, amount;
     } depths[] = {{0, 100, 288.0f}, {0, 50, 72.0f}, {0, 0, 0.0f}, {1, 50, 0.5f}, {1, 100, 1.0f}, {0, 25, 18.0f}};
     for (const auto& d : depths) {
-        h.set(h.effect.mode, d.mode);
-        h.set(h.effect.depth, d.depth);
+        h.post(h.effect().mode, d.mode);
+        h.post(h.effect().depth, d.depth);
         settle();
-        EXPECT_EQ(h.effect.depthAmount, d.amount) << d.mode << " " << d.depth;
+        EXPECT_EQ(h.effect().depthAmount, d.amount) << d.mode << " " << d.depth;
     }
     // A new rate recomputes the depth.
-    h.effect.setSampleRate(96000);
-    EXPECT_EQ(h.effect.depthAmount, 36.0f);
+    h.effect().setSampleRate(96000);
+    EXPECT_EQ(h.effect().depthAmount, 36.0f);
 
     const struct {
         float hz;
         std::int32_t rate;
     } frequencies[] = {{40, 48000}, {800, 44100}, {2000, 48000}, {16000, 96000}, {16000, 1}};
     for (const auto& f : frequencies) {
-        h.effect.setSampleRate(f.rate);
-        h.set(h.effect.frequency, std::log2(f.hz));
+        h.effect().setSampleRate(f.rate);
+        h.post(h.effect().frequency, std::log2(f.hz));
         settle();
         const float hz = std::exp2(std::log2(f.hz));
-        EXPECT_NEAR(h.effect.noiseGain, 80.0 / std::sqrt(static_cast<double>(hz)), 1e-6 * h.effect.noiseGain) << f.hz;
+        EXPECT_NEAR(h.effect().noiseGain, 80.0 / std::sqrt(static_cast<double>(hz)), 1e-6 * h.effect().noiseGain) << f.hz;
         const double w = static_cast<double>(hz / static_cast<float>(f.rate));
-        EXPECT_EQ(h.effect.svfG, static_cast<float>(w * 3.141592653589793)) << f.hz;
+        EXPECT_EQ(h.effect().svfG, static_cast<float>(w * 3.141592653589793)) << f.hz;
         const double theta = 6.2831854820251465 * w;
-        EXPECT_EQ(h.effect.phasor.row1[0], std::cos(theta)) << f.hz;
-        EXPECT_EQ(h.effect.phasor.row1[1], -std::sin(theta)) << f.hz;
-        EXPECT_EQ(h.effect.phasor.row2[0], std::sin(theta)) << f.hz;
-        EXPECT_EQ(h.effect.phasor.row2[1], std::cos(theta)) << f.hz;
+        EXPECT_EQ(h.effect().phasor.row1[0], std::cos(theta)) << f.hz;
+        EXPECT_EQ(h.effect().phasor.row1[1], -std::sin(theta)) << f.hz;
+        EXPECT_EQ(h.effect().phasor.row2[0], std::sin(theta)) << f.hz;
+        EXPECT_EQ(h.effect().phasor.row2[1], std::cos(theta)) << f.hz;
     }
 
     const struct {
@@ -136,10 +135,10 @@ TEST(ErosionPlugin, DerivedValues)
         double damping;
     } qs[] = {{0, 2.0}, {100, 2.0 - 1.95}, {50, 0.5 * -1.95 + 2.0}};
     for (const auto& q : qs) {
-        h.set(h.effect.q, q.q);
+        h.post(h.effect().q, q.q);
         settle();
-        EXPECT_EQ(h.effect.damping, q.damping) << q.q;
-        EXPECT_EQ(h.effect.bandpassNorm, std::sqrt(q.damping * 0.5)) << q.q;
+        EXPECT_EQ(h.effect().damping, q.damping) << q.q;
+        EXPECT_EQ(h.effect().bandpassNorm, std::sqrt(q.damping * 0.5)) << q.q;
     }
 }
 
@@ -149,12 +148,12 @@ struct Twin {
 
     void apply(const Settings& s)
     {
-        harness.set(harness.effect.mode, static_cast<float>(s.mode));
+        harness.post(harness.effect().mode, static_cast<float>(s.mode));
         if (s.source != reference.settings.source || first)
-            harness.set(harness.effect.source, static_cast<float>(s.source));
-        harness.set(harness.effect.frequency, s.frequency);
-        harness.set(harness.effect.q, s.q);
-        harness.set(harness.effect.depth, s.depth);
+            harness.post(harness.effect().source, static_cast<float>(s.source));
+        harness.post(harness.effect().frequency, s.frequency);
+        harness.post(harness.effect().q, s.q);
+        harness.post(harness.effect().depth, s.depth);
         const bool restart = s.source != reference.settings.source;
         reference.configure(s);
         if (restart)
@@ -166,7 +165,7 @@ struct Twin {
     template <class Sample>
     ::testing::AssertionResult block(const Stereo& in)
     {
-        const Stereo got = harness.run<Sample>(in);
+        const Stereo got = harness.run<Sample>(in, 0);
         Stereo want = in;
         reference.block(in.left.data(), in.right.data(), want.left.data(), want.right.data(),
                         static_cast<std::uint32_t>(in.left.size()));
@@ -182,7 +181,7 @@ struct Twin {
     }
 
     Reference reference;
-    Harness harness;
+    Harness harness{44100};
     bool first = true;
 };
 
@@ -237,27 +236,27 @@ TEST(ErosionPlugin, NoiseIsMonoOrWideAndRestartsWithEverySourceDispatch)
     for (const float mode : {0.0f, 1.0f}) {
         Harness a(48000), b(48000);
         for (Harness* h : {&a, &b}) {
-            h->set(h->effect.mode, mode);
-            h->set(h->effect.depth, 100);
+            h->post(h->effect().mode, mode);
+            h->post(h->effect().depth, 100);
         }
         const Stereo mono = [] {
             Stereo s = noiseSignal(4096, 5);
             s.right = s.left;
             return s;
         }();
-        const Stereo first = a.run(mono);
+        const Stereo first = a.run(mono, 0);
         EXPECT_EQ(first.left, first.right) << mode;
-        EXPECT_EQ(b.run(mono).left, first.left) << "fresh instances agree " << mode;
+        EXPECT_EQ(b.run(mono, 0).left, first.left) << "fresh instances agree " << mode;
 
         // A dispatch of the unchanged value (as a state load makes) restarts
         // the noise; with the filter cleared by a reset the output repeats.
-        a.effect.reset();
-        kiv::postAllParameters(a.effect);
-        EXPECT_EQ(a.run(mono).left, first.left) << mode;
+        a.effect().reset();
+        kiv::postAllParameters(a.effect());
+        EXPECT_EQ(a.run(mono, 0).left, first.left) << mode;
 
-        a.set(a.effect.source, 1);
-        a.effect.reset();
-        const Stereo wide = a.run(mono);
+        a.post(a.effect().source, 1);
+        a.effect().reset();
+        const Stereo wide = a.run(mono, 0);
         int differ = 0;
         for (std::size_t i = 0; i < wide.left.size(); ++i)
             differ += wide.left[i] != wide.right[i];
@@ -268,18 +267,18 @@ TEST(ErosionPlugin, NoiseIsMonoOrWideAndRestartsWithEverySourceDispatch)
 TEST(ErosionPlugin, AnEmptyBlockOnlyRenormalisesThePhasor)
 {
     Harness h(48000);
-    h.set(h.effect.source, 2);
-    h.run(noiseSignal(100));
-    h.effect.phasor.x *= 1.01;
-    h.effect.phasor.y *= 1.01;
-    const Plugin& e = h.effect;
+    h.post(h.effect().source, 2);
+    h.run(noiseSignal(100), 0);
+    h.effect().phasor.x *= 1.01;
+    h.effect().phasor.y *= 1.01;
+    const Plugin& e = h.effect();
     const double x = e.phasor.x, y = e.phasor.y;
     const double scale = kiv::fastInvSqrt(x * x + y * y);
     const std::vector<double> line = e.delayLine;
     const auto svf = e.svfState;
     const auto noise = e.noise;
     const auto state = e.line;
-    h.run(constant(0, 0, 0));
+    h.run(constant(0, 0, 0), 0);
     EXPECT_EQ(e.phasor.x, x * scale);
     EXPECT_EQ(e.phasor.y, y * scale);
     EXPECT_NEAR(e.phasor.x * e.phasor.x + e.phasor.y * e.phasor.y, 1.0, 0.004);
@@ -297,9 +296,9 @@ TEST(ErosionPlugin, AnEmptyBlockOnlyRenormalisesThePhasor)
 TEST(ErosionPlugin, ResetClearsTheLineAndFilterButNotTheModulators)
 {
     Harness h(48000);
-    h.set(h.effect.depth, 100);
-    h.run(noiseSignal(1000));
-    Plugin& e = h.effect;
+    h.post(h.effect().depth, 100);
+    h.run(noiseSignal(1000), 0);
+    Plugin& e = h.effect();
     const std::uint32_t writeIndex = e.line.writeIndex;
     const double x = e.phasor.x;
     const std::uint64_t left = e.noise.left.state;
@@ -324,14 +323,14 @@ TEST(ErosionPlugin, RecoversFromNonFiniteInputWithinOneBlock)
         for (const float source : {0.0f, 1.0f, 2.0f}) {
             for (const double value : bad) {
                 Harness h(48000);
-                h.set(h.effect.mode, mode);
-                h.set(h.effect.source, source);
-                h.set(h.effect.depth, 100);
+                h.post(h.effect().mode, mode);
+                h.post(h.effect().source, source);
+                h.post(h.effect().depth, 100);
                 Stereo in = noiseSignal(512, 7);
                 for (int i = 100; i < 140; ++i)
                     in.left[i] = in.right[i] = value;
-                h.run(in);
-                const Stereo after = h.run(noiseSignal(2048, 8));
+                h.run(in, 0);
+                const Stereo after = h.run(noiseSignal(2048, 8), 0);
                 for (std::size_t i = 0; i < after.left.size(); ++i) {
                     ASSERT_TRUE(std::isfinite(after.left[i]) && std::isfinite(after.right[i]))
                         << mode << " " << source << " " << value << " frame " << i;
@@ -347,11 +346,11 @@ TEST(ErosionPlugin, TinyRatesKeepALineOfOneFrame)
     for (std::int32_t rate = 1; rate < 10; ++rate) {
         for (const float source : {0.0f, 1.0f, 2.0f}) {
             Harness h(rate);
-            h.set(h.effect.source, source);
-            h.set(h.effect.depth, 100);
-            h.set(h.effect.frequency, h.effect.frequency.max);
-            const Stereo out = h.run(noiseSignal(1000));
-            EXPECT_EQ(h.effect.delayLine.size(), 2u);
+            h.post(h.effect().source, source);
+            h.post(h.effect().depth, 100);
+            h.post(h.effect().frequency, h.effect().frequency.max);
+            const Stereo out = h.run(noiseSignal(1000), 0);
+            EXPECT_EQ(h.effect().delayLine.size(), 2u);
             for (std::size_t i = 0; i < out.left.size(); ++i)
                 ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << rate << " " << i;
         }
@@ -364,11 +363,11 @@ TEST(ErosionPlugin, AStandingReadStaysFinite)
     // sine starts at 0, so the first frame reads at a delay of exactly 1
     // after the reset's 0: the read position stands still.
     Harness h(44100);
-    h.set(h.effect.source, 2);
-    h.set(h.effect.depth, std::bit_cast<float>(0x410b1aa9u));
-    const Stereo out = h.run(noiseSignal(4096));
-    ASSERT_EQ(h.effect.depthAmount, 2.0f);
-    EXPECT_EQ(h.effect.line.prevDelay.left, h.effect.line.prevDelay.right);
+    h.post(h.effect().source, 2);
+    h.post(h.effect().depth, std::bit_cast<float>(0x410b1aa9u));
+    const Stereo out = h.run(noiseSignal(4096), 0);
+    ASSERT_EQ(h.effect().depthAmount, 2.0f);
+    EXPECT_EQ(h.effect().line.prevDelay.left, h.effect().line.prevDelay.right);
     EXPECT_EQ(out.left[0], 0.0);
     for (std::size_t i = 0; i < out.left.size(); ++i)
         ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
@@ -392,28 +391,28 @@ TEST(ErosionPlugin, TailCoversTheReadsAndTheLeak)
     };
     for (const auto& c : cases) {
         Harness h(c.rate);
-        h.set(h.effect.mode, c.mode);
-        h.set(h.effect.source, c.source);
-        h.set(h.effect.depth, c.depth);
-        h.run(constant(0, 0, 0));
-        EXPECT_GE(h.effect.tailFrames(), c.least) << c.mode << " " << c.source << " " << c.depth;
-        EXPECT_LE(h.effect.tailFrames(), c.most) << c.mode << " " << c.source << " " << c.depth;
+        h.post(h.effect().mode, c.mode);
+        h.post(h.effect().source, c.source);
+        h.post(h.effect().depth, c.depth);
+        h.run(constant(0, 0, 0), 0);
+        EXPECT_GE(h.effect().tailFrames(), c.least) << c.mode << " " << c.source << " " << c.depth;
+        EXPECT_LE(h.effect().tailFrames(), c.most) << c.mode << " " << c.source << " " << c.depth;
     }
 
     // After a second of full-scale noise, the output is below -90 dBFS once
     // the tail has passed, and not long before.
     for (const float source : {0.0f, 2.0f}) {
         Harness h(48000);
-        h.set(h.effect.source, source);
-        h.set(h.effect.depth, 100);
+        h.post(h.effect().source, source);
+        h.post(h.effect().depth, 100);
         Stereo loud = noiseSignal(48000);
         for (std::size_t i = 0; i < loud.left.size(); ++i) {
             loud.left[i] *= 2.0;
             loud.right[i] *= 2.0;
         }
-        h.run(loud);
-        const std::uint32_t tail = h.effect.tailFrames();
-        const Stereo out = h.run(constant(tail + 1000, 0.0, 0.0));
+        h.run(loud, 0);
+        const std::uint32_t tail = h.effect().tailFrames();
+        const Stereo out = h.run(constant(tail + 1000, 0.0, 0.0), 0);
         for (std::size_t i = tail; i < out.left.size(); ++i)
             ASSERT_LT(std::fabs(out.left[i]), std::pow(10.0, -4.5)) << source << " " << i;
         EXPECT_GT(std::fabs(out.left[tail / 2]), std::pow(10.0, -4.5)) << source;

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/Stereo.h"
+
 namespace ErosionTest {
 
-struct Stereo {
-    std::vector<double> left;
-    std::vector<double> right;
-};
+using kivtest::Stereo;
 
 inline Stereo constant(std::size_t frames, double left, double right)
 {

@@ -33,7 +33,4 @@ inline std::vector<std::uint8_t> encode(const Header& h, const std::vector<std::
     return bytes;
 }
 
-// The deliverables of the build, in the build's order.
-std::vector<std::string> deliverables();
-
 } // namespace kivfuzz

@@ -98,7 +98,7 @@ void loadVst3(vst3host::Instance& instance, const kivfuzz::Header& h, const Byte
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Libraries are loaded before fuzzing starts, so their coverage counts.
-    for (const std::string& name : kivfuzz::deliverables()) {
+    for (const std::string& name : kivtest::builtDeliverables()) {
         Target t;
         t.clap = std::make_unique<kivtest::ClapHost>();
         check(t.clap->load(kivtest::clapPath(name)) && t.clap->create() && t.clap->activate(48000.0));

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
-    const std::vector<std::string> plugins = kivfuzz::deliverables();
+    const std::vector<std::string> plugins = kivtest::builtDeliverables();
     int written = 0;
     for (std::size_t index = 0; index < plugins.size(); ++index) {
         kivtest::ClapHost host;

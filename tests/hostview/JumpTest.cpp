@@ -179,8 +179,7 @@ float loudestIn(const Peaks& peaks, std::size_t bus, std::size_t first, std::siz
 }
 
 // The values a parameter jumps between: ends, default, its base value, and a
-// quarter, half and three quarters of the way (whole steps for a stepped CLAP
-// parameter).
+// quarter, half and three quarters of the way (on its steps when stepped).
 std::vector<double> valuesOf(const RangedParameter& p, const std::vector<Change>& base)
 {
     std::vector<double> values{p.min, p.max, p.initial};
@@ -189,9 +188,10 @@ std::vector<double> valuesOf(const RangedParameter& p, const std::vector<Change>
             values.push_back(c.value);
     for (const double fraction : {0.25, 0.5, 0.75})
         values.push_back(p.min + fraction * (p.max - p.min));
+    const double range = p.max - p.min;
     for (double& v : values)
-        if (p.stepped)
-            v = std::round(v);
+        if (p.steps > 0)
+            v = p.min + std::round((v - p.min) / range * p.steps) / p.steps * range;
     std::vector<double> distinct;
     for (const double v : values)
         if (std::find(distinct.begin(), distinct.end(), v) == distinct.end())

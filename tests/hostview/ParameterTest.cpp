@@ -116,9 +116,10 @@ TEST_P(Parameters, DefaultsOutliveALoadedState)
     }
 }
 
-// Every control is automatable. A list (a switch too) is stepped from entry
-// to entry in both standards, one VST3 step per entry and the same text at
-// each step, and CLAP marks it as an enumeration that is not modulated.
+// Every control is automatable, and both standards agree on which controls
+// are stepped. A list (a switch too) is stepped from entry to entry in both,
+// one VST3 step per entry and the same text at each step, and CLAP marks it as
+// an enumeration that is not modulated.
 TEST_P(Parameters, EveryControlIsAutomatableAndListsStepThroughTheirEntries)
 {
     Instances plugin(GetParam());
@@ -133,7 +134,10 @@ TEST_P(Parameters, EveryControlIsAutomatableAndListsStepThroughTheirEntries)
         const bool list = (vst3.flags & ParameterInfo::kIsList) != 0;
         EXPECT_EQ((clap.flags & CLAP_PARAM_IS_ENUM) != 0, list);
         if (!list) {
-            EXPECT_EQ(vst3.stepCount, 0);
+            // Stepped in both standards or in neither: a whole-number
+            // parameter steps from number to number.
+            const bool stepped = (clap.flags & CLAP_PARAM_IS_STEPPED) != 0;
+            EXPECT_EQ(vst3.stepCount, stepped ? std::lround(clap.max_value - clap.min_value) : 0);
             EXPECT_NE(clap.flags & CLAP_PARAM_IS_MODULATABLE, 0u);
             continue;
         }

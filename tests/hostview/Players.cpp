@@ -1,6 +1,7 @@
 #include "tests/hostview/Players.h"
 
 #include <climits>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -96,8 +97,10 @@ public:
             const std::optional<clap_param_info> info = driver.host.paramInfo(i);
             if (!info || (info->flags & CLAP_PARAM_IS_ENUM) != 0 || (info->flags & CLAP_PARAM_IS_AUTOMATABLE) == 0)
                 continue;
+            const bool stepped = (info->flags & CLAP_PARAM_IS_STEPPED) != 0;
             result.push_back({info->id, info->name, info->min_value, info->max_value, info->default_value,
-                              (info->flags & CLAP_PARAM_IS_STEPPED) != 0});
+                              stepped ? static_cast<std::int32_t>(std::lround(info->max_value - info->min_value))
+                                      : 0});
         }
         return result;
     }
@@ -172,7 +175,7 @@ public:
             if ((info.flags & ParameterInfo::kIsList) != 0 || (info.flags & ParameterInfo::kCanAutomate) == 0)
                 continue;
             result.push_back({info.id, vst3host::narrow(info.title), 0.0, 1.0, info.defaultNormalizedValue,
-                              info.stepCount > 0});
+                              info.stepCount});
         }
         return result;
     }

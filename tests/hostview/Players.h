@@ -53,13 +53,14 @@ struct ListParameter {
 };
 
 // An automatable continuous or stepped parameter as the player's standard
-// lists it: its host range and default (CLAP: stored values, a stepped one
-// whole numbers; VST3: normalised, stepped ones look continuous there).
+// lists it: its host range and default (CLAP: stored values; VST3:
+// normalised) and the steps over that range (0 when continuous; CLAP: a
+// stepped one whole numbers, max - min steps; VST3: its step count).
 struct RangedParameter {
     std::uint32_t id;
     std::string name;
     double min, max, initial;
-    bool stepped;
+    std::int32_t steps;
 };
 
 class Player {

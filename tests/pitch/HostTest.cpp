@@ -13,27 +13,21 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/pitch/Drivers.h"
+#include "tests/deliverables/HostsOf.h"
+#include "tests/deliverables/rows/twPitch.h"
+#include "tests/support/Stereo.h"
 
 namespace {
 
-using namespace PitchHost;
+using kivtest::Stereo;
+
+enum Id : std::uint32_t { Detune = 0, WindowSize = 1, Overlap = 2, WindowMode = 3 };
 
 constexpr double rate = 48000.0;
 
-template <class Driver>
+template <class Host>
 class TwPitch : public ::testing::Test {};
-
-struct DriverNames {
-    template <class Driver>
-    static std::string GetName(int)
-    {
-        return Driver::name;
-    }
-};
-
-using Drivers = ::testing::Types<ClapDriver, Vst3Driver<float>, Vst3Driver<double>>;
-TYPED_TEST_SUITE(TwPitch, Drivers, DriverNames);
+TYPED_TEST_SUITE(TwPitch, kivtest::HostsOf<Pitch::Plugin>, kivtest::HostNames);
 
 // Uniform noise in (-peak, peak), different on each channel, every sample a float.
 Stereo noise(std::size_t frames, double peak = 0.9)
@@ -81,18 +75,18 @@ double largestStep(const Stereo& s, std::size_t from, std::size_t to)
 
 double ratio(float semitones) { return std::exp2(semitones / 12.0); }
 
-template <class Driver>
-void shift(Driver& d, float detune, float windowMs, float overlap, float mode)
+template <class Host>
+void shift(Host& d, float detune, float windowMs, float overlap, float mode)
 {
-    d.set(Detune, detune);
-    d.set(WindowSize, windowMs);
-    d.set(Overlap, overlap);
-    d.set(WindowMode, mode);
+    d.setShown(Detune, detune);
+    d.setShown(WindowSize, windowMs);
+    d.setShown(Overlap, overlap);
+    d.setShown(WindowMode, mode);
 }
 
 TYPED_TEST(TwPitch, ParametersAndTheirTexts)
 {
-    TypeParam d;
+    TypeParam d(rate);
     ASSERT_EQ(d.parameterCount(), 4u);
     const char* names[] = {"Detune", "Window Size", "Overlap", "Window Mode"};
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -112,8 +106,9 @@ TYPED_TEST(TwPitch, ParametersAndTheirTexts)
         {WindowMode, 0.0f, "Fixed", ""},   {WindowMode, 1.0f, "Random", ""},
     };
     for (const auto& c : cases) {
-        const std::string expected = std::string(c.text) + (TypeParam::unitInText ? std::string(" ") + c.unit : "");
-        EXPECT_EQ(d.text(c.id, c.shown), expected) << c.id << " " << c.shown;
+        const bool unitInText = std::is_base_of_v<kivtest::ClapDriver, TypeParam>;
+        const std::string expected = std::string(c.text) + (unitInText ? std::string(" ") + c.unit : "");
+        EXPECT_EQ(d.text(c.id, kivtest::storedOf<Pitch::Plugin>(c.id, c.shown)), expected) << c.id << " " << c.shown;
     }
     EXPECT_NEAR(*d.storedFromText(Detune, "7.5"), 7.5, 1e-6);
     EXPECT_NEAR(*d.storedFromText(WindowSize, "100"), std::log2(100.0), 1e-6);
@@ -123,11 +118,11 @@ TYPED_TEST(TwPitch, ParametersAndTheirTexts)
 
 TYPED_TEST(TwPitch, StateRoundTrip)
 {
-    TypeParam a;
+    TypeParam a(rate);
     shift(a, 3.5f, 123.4f, 12.5f, 1.0f);
     a.run(noise(64));
     const std::vector<std::uint8_t> bytes = a.save();
-    TypeParam b;
+    TypeParam b(rate);
     ASSERT_TRUE(b.load(bytes));
     for (std::uint32_t id : {Detune, WindowSize, Overlap, WindowMode})
         EXPECT_NEAR(b.storedValue(id), a.storedValue(id), 1e-6) << id;
@@ -138,7 +133,7 @@ TYPED_TEST(TwPitch, StateRoundTrip)
 
 TYPED_TEST(TwPitch, PassesTheInputAtZeroSemitones)
 {
-    TypeParam d;
+    TypeParam d(rate);
     const Stereo in = noise(5000);
     const Stereo out = d.run(in, 480);
     EXPECT_EQ(out.left, in.left);
@@ -152,13 +147,13 @@ TYPED_TEST(TwPitch, AfterAShiftAndBackPassesTheInputWithoutDelayOrClick)
 {
     const Stereo in = sine(36000, 220.0);
     for (float detune : {7.0f, -4.0f}) {
-        TypeParam reference, d;
+        TypeParam reference(rate), d(rate);
         shift(reference, detune, 40.0f, 50.0f, 0.0f);
         shift(d, detune, 40.0f, 50.0f, 0.0f);
         const Stereo shifted = reference.run(in);
         const std::size_t back = 24000;
         Stereo out = d.run(in.slice(0, back));
-        d.set(Detune, 0.0f);
+        d.setShown(Detune, 0.0f);
         out.append(d.run(in.slice(back, in.size())));
 
         const std::size_t fadeEnd = back + 960; // 20 ms
@@ -180,7 +175,7 @@ TYPED_TEST(TwPitch, RampSlopeIsThePitchRatio)
 {
     const Stereo in = ramp(60000);
     for (float detune : {12.0f, 7.0f, 3.0f, 0.5f, -5.0f, -12.0f}) {
-        TypeParam d;
+        TypeParam d(rate);
         shift(d, detune, 40.0f, 0.0f, 0.0f);
         const Stereo out = d.run(in);
         const double expected = ratio(detune);
@@ -197,10 +192,10 @@ TYPED_TEST(TwPitch, RampSlopeIsThePitchRatio)
 
 // Splice positions in the output of a ramp, without crossfade: where the
 // output leaves the ramp's slope.
-template <class Driver>
+template <class Host>
 std::vector<std::size_t> spliceSpacings(float detune, float windowMs, float mode)
 {
-    Driver d;
+    Host d(rate);
     shift(d, detune, windowMs, 0.0f, mode);
     const Stereo in = ramp(60000);
     const Stereo out = d.run(in);
@@ -268,7 +263,7 @@ TYPED_TEST(TwPitch, OutputNeverExceedsTheInputsPeak)
         {-0.3f, 10.0f, 100.0f, 0.0f},  {0.02f, 2.0f, 50.0f, 1.0f}, {-7.0f, 300.0f, 20.0f, 1.0f},
     };
     for (const auto& s : settings) {
-        TypeParam d;
+        TypeParam d(rate);
         shift(d, s.detune, s.ms, s.overlap, s.mode);
         const Stereo out = d.run(in, 333);
         double largest = 0.0;
@@ -282,7 +277,7 @@ TYPED_TEST(TwPitch, OutputNeverExceedsTheInputsPeak)
 TYPED_TEST(TwPitch, StoppingAndStartingProcessingDoesNotChangeTheOutput)
 {
     const Stereo in = noise(24000);
-    TypeParam continuous, paused;
+    TypeParam continuous(rate), paused(rate);
     shift(continuous, -3.0f, 60.0f, 70.0f, 1.0f);
     shift(paused, -3.0f, 60.0f, 70.0f, 1.0f);
     const Stereo expected = continuous.run(in, 500);

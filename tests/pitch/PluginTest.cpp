@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/pitch/Harness.h"
+#include "effects/pitch/Plugin.h"
+#include "tests/pitch/Signals.h"
 #include "tests/support/AllocationCount.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
 using namespace PitchTest;
+using Harness = kivtest::EffectHarness<Pitch::Plugin>;
 
 struct Setting {
     float detune;
@@ -25,10 +28,10 @@ struct Setting {
 
 void apply(Harness& h, const Setting& s)
 {
-    h.set(h.effect.detune, s.detune);
-    h.set(h.effect.windowSize, s.windowMs);
-    h.set(h.effect.overlap, s.overlap);
-    h.set(h.effect.windowMode, s.mode);
+    h.postShown(h.effect().detune, s.detune);
+    h.postShown(h.effect().windowSize, s.windowMs);
+    h.postShown(h.effect().overlap, s.overlap);
+    h.postShown(h.effect().windowMode, s.mode);
 }
 
 // Settings that exercise both directions, both window modes and the
@@ -46,9 +49,9 @@ TEST(PitchPlugin, DetuneSetsTheRateWithADeadBandAroundZero)
     } exact[] = {{12.0f, 1.0}, {-12.0f, -0.5}, {0.0f, 0.0}, {0.01f, 0.0}, {-0.01f, 0.0}, {0.017f, 0.0}};
     for (const auto& c : exact) {
         Harness h;
-        h.set(h.effect.detune, c.detune);
+        h.postShown(h.effect().detune, c.detune);
         h.run(noise(4));
-        EXPECT_EQ(h.effect.heads.rate, c.rate) << c.detune;
+        EXPECT_EQ(h.effect().heads.rate, c.rate) << c.detune;
     }
     const struct {
         float detune;
@@ -56,9 +59,9 @@ TEST(PitchPlugin, DetuneSetsTheRateWithADeadBandAroundZero)
     } outside[] = {{0.02f, 1.0011559}, {-0.02f, 0.9988454}, {7.0f, 1.4983071}, {-5.0f, 0.7491535}};
     for (const auto& c : outside) {
         Harness h;
-        h.set(h.effect.detune, c.detune);
+        h.postShown(h.effect().detune, c.detune);
         h.run(noise(4));
-        EXPECT_NEAR(h.effect.heads.rate + 1.0, c.ratio, 1e-6) << c.detune;
+        EXPECT_NEAR(h.effect().heads.rate + 1.0, c.ratio, 1e-6) << c.detune;
     }
 }
 
@@ -75,10 +78,10 @@ TEST(PitchPlugin, BaseWindowIsWindowSizeOfOutputInFramesOfDistance)
     };
     for (const auto& c : cases) {
         Harness h(c.rate);
-        h.set(h.effect.detune, c.detune);
-        h.set(h.effect.windowSize, c.ms);
+        h.postShown(h.effect().detune, c.detune);
+        h.postShown(h.effect().windowSize, c.ms);
         h.run(noise(4));
-        EXPECT_NEAR(h.effect.baseWindow, c.frames, c.frames * 2e-5) << c.rate << " " << c.detune << " " << c.ms;
+        EXPECT_NEAR(h.effect().baseWindow, c.frames, c.frames * 2e-5) << c.rate << " " << c.detune << " " << c.ms;
     }
 }
 
@@ -92,7 +95,7 @@ TEST(PitchPlugin, NewInstancePassesTheInputExactly)
     EXPECT_EQ(out32.right, in.right);
     EXPECT_EQ(out64.left, in.left);
     EXPECT_EQ(out64.right, in.right);
-    EXPECT_EQ(h64.effect.tailFrames(), 0u);
+    EXPECT_EQ(h64.effect().tailFrames(), 0u);
 }
 
 // Entering the dead band after a shift: the output fades from the stopped
@@ -111,11 +114,11 @@ TEST(PitchPlugin, DeadBandAfterAShiftPassesTheInputWithoutDelayOrClick)
             apply(h, s);
             const Stereo shifted = reference.run(in, 256);
             Stereo out = h.run(in.slice(0, switchAt), 256);
-            h.set(h.effect.detune, 0.0f);
+            h.postShown(h.effect().detune, 0.0f);
             out.append(h.run(in.slice(switchAt, in.size()), 256));
 
-            const std::size_t fadeEnd = switchAt + static_cast<std::size_t>(h.effect.fadeLength);
-            EXPECT_EQ(h.effect.fadeLength, 960);
+            const std::size_t fadeEnd = switchAt + static_cast<std::size_t>(h.effect().fadeLength);
+            EXPECT_EQ(h.effect().fadeLength, 960);
             for (std::size_t i = fadeEnd; i < in.size(); ++i) {
                 ASSERT_EQ(out.left[i], in.left[i]) << s.detune << " at " << switchAt << ", frame " << i;
                 ASSERT_EQ(out.right[i], in.right[i]) << s.detune << " at " << switchAt << ", frame " << i;
@@ -123,8 +126,8 @@ TEST(PitchPlugin, DeadBandAfterAShiftPassesTheInputWithoutDelayOrClick)
             const double allowed = std::max(largestStep(shifted, 0, in.size()), largestStep(in, 0, in.size())) +
                                    2.0 * amplitude / 960.0 + 1e-12;
             EXPECT_LE(largestStep(out, switchAt - 1, fadeEnd + 1), allowed) << s.detune << " at " << switchAt;
-            EXPECT_TRUE(h.effect.heads.atRest());
-            EXPECT_EQ(h.effect.tailFrames(), 0u);
+            EXPECT_TRUE(h.effect().heads.atRest());
+            EXPECT_EQ(h.effect().tailFrames(), 0u);
         }
     }
 }
@@ -145,7 +148,7 @@ TEST(PitchPlugin, SweepingThroughTheDeadBandStaysSmooth)
         for (std::size_t at = 0; at < in.size(); at += block) {
             // 0.1 s shifted, then 300 frames in the band, then back, and so on.
             const std::size_t phase = at % 5200;
-            h.set(h.effect.detune, phase >= 4800 && phase < 5100 ? 0.0f : s.detune);
+            h.postShown(h.effect().detune, phase >= 4800 && phase < 5100 ? 0.0f : s.detune);
             out.append(h.run(in.slice(at, at + block), block));
         }
         const double allowed = std::max(largestStep(shifted, 0, in.size()), largestStep(in, 0, in.size())) +
@@ -157,10 +160,10 @@ TEST(PitchPlugin, SweepingThroughTheDeadBandStaysSmooth)
 TEST(PitchPlugin, DeadBandOnANewInstanceNeedsNoFade)
 {
     Harness h;
-    h.set(h.effect.detune, 0.01f);
+    h.postShown(h.effect().detune, 0.01f);
     const Stereo in = noise(2000);
     const Stereo out = h.run(in, 100);
-    EXPECT_FALSE(h.effect.fading);
+    EXPECT_FALSE(h.effect().fading);
     EXPECT_EQ(out.left, in.left);
     EXPECT_EQ(out.right, in.right);
 }
@@ -196,8 +199,8 @@ TEST(PitchPlugin, RecoversFromNonFiniteInputWithinOneBlock)
             if (scene == 1) {
                 a.run(clean, 4 * block);
                 b.run(clean, 4 * block);
-                a.set(a.effect.detune, 0.0f);
-                b.set(b.effect.detune, 0.0f);
+                a.postShown(a.effect().detune, 0.0f);
+                b.postShown(b.effect().detune, 0.0f);
             }
             Stereo outA = a.run(bad.slice(0, 6 * block), block);
             Stereo outB = b.run(zeroed.slice(0, 6 * block), block);
@@ -228,7 +231,7 @@ TEST(PitchPlugin, TailCoversTheFarthestFrameAHeadReads)
         Harness h;
         apply(h, s);
         h.run(noise(96000), 512);
-        const std::uint32_t tail = h.effect.tailFrames();
+        const std::uint32_t tail = h.effect().tailFrames();
         const Stereo out = h.run(Stereo{std::vector<double>(5 * 48000), std::vector<double>(5 * 48000)}, 512);
         std::size_t last = 0;
         for (std::size_t i = 0; i < out.size(); ++i)
@@ -268,7 +271,7 @@ TEST(PitchPlugin, OnlyRandomWindowsAdvanceTheGenerator)
         Harness h;
         apply(h, {5.0f, 10.0f, 50.0f, mode});
         h.run(noise(48000));
-        EXPECT_EQ(h.effect.randomState.state != kiv::Random::leftSeed, mode == 1.0f);
+        EXPECT_EQ(h.effect().randomState.state != kiv::Random::leftSeed, mode == 1.0f);
     }
 }
 
@@ -280,9 +283,9 @@ TEST(PitchPlugin, ModulationReachesDetuneButNotOverlap)
     Harness byValue, byOffset;
     apply(byValue, {4.0f, 20.0f, 50.0f, 0.0f});
     apply(byOffset, {1.0f, 20.0f, 50.0f, 0.0f});
-    byOffset.effect.detune.modulate(3.0f);
-    byOffset.effect.overlap.modulate(-40.0f);
-    byOffset.effect.postParameterChange(Pitch::Plugin::Overlap);
+    byOffset.effect().detune.modulate(3.0f);
+    byOffset.effect().overlap.modulate(-40.0f);
+    byOffset.effect().postParameterChange(Pitch::Plugin::Overlap);
     EXPECT_EQ(byOffset.run(in).left, byValue.run(in).left);
 }
 
@@ -291,21 +294,21 @@ TEST(PitchPlugin, NewRateClearsTheLineAndKeepsTheHeads)
     Harness h;
     apply(h, {-7.0f, 100.0f, 50.0f, 0.0f});
     h.run(noise(30000));
-    const Pitch::Heads before = h.effect.heads;
-    h.effect.setSampleRate(44100);
-    EXPECT_EQ(h.effect.line.size(), 524288u);
-    EXPECT_EQ(h.effect.line.writeIndex, 0);
-    EXPECT_EQ(h.effect.heads.delay, before.delay);
-    EXPECT_EQ(h.effect.heads.window, before.window);
-    EXPECT_EQ(h.effect.heads.crossfadeOffset, before.crossfadeOffset);
-    EXPECT_EQ(h.effect.fadeLength, 882);
+    const Pitch::Heads before = h.effect().heads;
+    h.effect().setSampleRate(44100);
+    EXPECT_EQ(h.effect().line.size(), 524288u);
+    EXPECT_EQ(h.effect().line.writeIndex, 0);
+    EXPECT_EQ(h.effect().heads.delay, before.delay);
+    EXPECT_EQ(h.effect().heads.window, before.window);
+    EXPECT_EQ(h.effect().heads.crossfadeOffset, before.crossfadeOffset);
+    EXPECT_EQ(h.effect().fadeLength, 882);
     // The heads read zeros until the line has filled to their distance.
     const Stereo out = h.run(noise(200, 0.9, 7));
     for (std::size_t i = 0; i < static_cast<std::size_t>(before.delay) && i < out.size(); ++i)
         ASSERT_EQ(out.left[i], 0.0) << i;
 
-    h.effect.setSampleRate(96000);
-    EXPECT_EQ(h.effect.line.size(), 1048576u);
+    h.effect().setSampleRate(96000);
+    EXPECT_EQ(h.effect().line.size(), 1048576u);
 }
 
 // Windows shorter than one frame's step: rates under 1 kHz, or a window
@@ -337,8 +340,8 @@ TEST(PitchPlugin, WindowsShorterThanAStepKeepTheHeadsInside)
                 ASSERT_LE(std::fabs(out.left[i]), peak) << c.rate << " " << s.detune << " " << i;
                 ASSERT_LE(std::fabs(out.right[i]), peak) << c.rate << " " << s.detune << " " << i;
             }
-            EXPECT_GE(h.effect.heads.delay, 0.0) << c.rate << " " << s.detune;
-            EXPECT_LT(h.effect.heads.delay, h.effect.line.size()) << c.rate << " " << s.detune;
+            EXPECT_GE(h.effect().heads.delay, 0.0) << c.rate << " " << s.detune;
+            EXPECT_LT(h.effect().heads.delay, h.effect().line.size()) << c.rate << " " << s.detune;
         }
     }
 }
@@ -351,14 +354,14 @@ TEST(PitchPlugin, ProcessingAndParameterChangesDoNotAllocate)
     float* channels[] = {l.data(), r.data()};
     const kiv::AudioBus<float> input{false, channels, 2};
     kiv::AudioBus<float> output{false, channels, 2};
-    h.effect.dispatchPendingChanges(h.effect);
+    h.effect().dispatchPendingChanges(h.effect());
     const long allocations = kivtest::allocationsDuring([&] {
         for (int i = 0; i < 200; ++i) {
-            for (kiv::Parameter* p : h.effect.params) {
+            for (kiv::Parameter* p : h.effect().params) {
                 p->store(p->min + (p->max - p->min) * static_cast<float>(i % 7) / 6.0f);
-                h.effect.parameterChanged(p->id);
+                h.effect().parameterChanged(p->id);
             }
-            h.effect.process(&input, &output, 512);
+            h.effect().process(&input, &output, 512);
         }
     });
     EXPECT_EQ(allocations, 0);

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "tests/realtime/ClapRig.h"
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 namespace {
@@ -128,7 +129,7 @@ TEST_P(ClapRealTime, ActiveProcessingAndFlushNeverTouchTheHeap)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, ClapRealTime, ::testing::ValuesIn(pluginNames()),
+INSTANTIATE_TEST_SUITE_P(Plugins, ClapRealTime, ::testing::ValuesIn(kivtest::builtPlugins()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

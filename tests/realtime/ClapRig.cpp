@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "tests/realtime/HeapWatch.h"
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 
@@ -23,8 +24,8 @@ std::string verdict(const HeapWatch& watch, const char* call, std::uint32_t fram
 
 ClapRig::ClapRig(const std::string& plugin)
 {
-    if (!host.load(clapPath(plugin)) || !host.create())
-        throw std::runtime_error("cannot load and create " + clapPath(plugin));
+    if (!host.load(kivtest::clapPath(plugin)) || !host.create())
+        throw std::runtime_error("cannot load and create " + kivtest::clapPath(plugin));
     for (std::uint32_t i = 0; i < host.paramCount(); ++i)
         if (auto info = host.paramInfo(i))
             params.push_back(*info);

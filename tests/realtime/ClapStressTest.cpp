@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "tests/realtime/ClapRig.h"
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 namespace {
@@ -58,7 +59,7 @@ TEST_P(ClapStress, StateLoadsAndReadsWhileBlocksRun)
     EXPECT_TRUE(audioFailure.empty()) << "on the audio thread while the main thread loaded states: " << audioFailure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, ClapStress, ::testing::ValuesIn(pluginNames()),
+INSTANTIATE_TEST_SUITE_P(Plugins, ClapStress, ::testing::ValuesIn(kivtest::builtPlugins()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

@@ -7,14 +7,15 @@
 
 #include "tests/hosts/vst3/Vst3Host.h"
 #include "tests/realtime/HeapWatch.h"
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 namespace {
 
 TEST(HeapWatch, SeesAllocationsInsideALoadedPlugin)
 {
-    const vst3host::Module module(vst3Path("kivTestEffect"));
+    const vst3host::Module module(kivtest::vst3Path("kivTestEffect"));
     Steinberg::PClassInfo info{};
     ASSERT_EQ(module.factory()->getClassInfo(0, &info), Steinberg::kResultOk);
 

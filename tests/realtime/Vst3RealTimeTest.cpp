@@ -9,8 +9,9 @@
 #include <random>
 #include <string>
 
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
 #include "tests/realtime/Vst3Rig.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 namespace {
@@ -116,7 +117,7 @@ TEST_P(Vst3RealTime, Active64BitProcessingNeverTouchesTheHeap)
     checkProcessing(GetParam(), Steinberg::Vst::kSample64);
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, Vst3RealTime, ::testing::ValuesIn(pluginNames()),
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst3RealTime, ::testing::ValuesIn(kivtest::builtPlugins()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "tests/realtime/HeapWatch.h"
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 
@@ -12,7 +13,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 Vst3Rig::Vst3Rig(const std::string& plugin, int32 sampleSize)
-    : sampleSize(sampleSize), module(vst3Path(plugin))
+    : sampleSize(sampleSize), module(kivtest::vst3Path(plugin))
 {
     instance = module.createInstance();
     handler.recording = false;

@@ -11,8 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
 #include "tests/realtime/Vst3Rig.h"
+#include "tests/support/Bundles.h"
 
 namespace realtime {
 namespace {
@@ -59,7 +60,7 @@ TEST_P(Vst3Stress, ControllerEditsAndStateLoadsWhileBlocksRun)
     EXPECT_TRUE(audioFailure.empty()) << "on the audio thread while the main thread edited: " << audioFailure;
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, Vst3Stress, ::testing::ValuesIn(pluginNames()),
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst3Stress, ::testing::ValuesIn(kivtest::builtPlugins()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

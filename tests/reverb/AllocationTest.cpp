@@ -8,36 +8,26 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/reverb/Harness.h"
-#include "tests/support/AllocationCount.h"
+#include "effects/reverb/Plugin.h"
+#include "tests/support/BlockAllocations.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
 TEST(ReverbAllocation, AudioThreadWorkDoesNotAllocate)
 {
     for (const std::int32_t rate : {1, 44100, 192000}) {
-        ReverbTest::Harness h(rate);
-        std::vector<float> l(256, 0.3f), r(256, -0.3f);
-        float* channels[] = {l.data(), r.data()};
-        const kiv::AudioBus<float> in{false, channels, 2};
-        kiv::AudioBus<float> out{false, channels, 2};
-        auto block = [&] {
-            return kivtest::allocationsDuring([&] {
-                h.effect.dispatchPendingChanges(h.effect);
-                h.effect.process(&in, &out, 256);
-                h.effect.process(&in, &out, 0);
-            });
-        };
+        kivtest::EffectHarness<Reverb::Plugin> h(rate);
+        kivtest::BlockAllocations block(h, 256, 0.3f, -0.3f);
         EXPECT_EQ(block(), 0) << rate;
-        for (kiv::Parameter* p : h.effect.params) {
+        for (kiv::Parameter* p : h.effect().params) {
             for (const float stored : {p->max, p->min, p->max}) {
-                p->store(stored);
-                h.effect.postParameterChange(p->id);
+                h.post(*p, stored);
                 EXPECT_EQ(block(), 0) << rate << " " << p->name << " " << stored;
             }
         }
-        EXPECT_EQ(kivtest::allocationsDuring([&] { h.effect.reset(); }), 0) << rate;
-        l[3] = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_EQ(kivtest::allocationsDuring([&] { h.effect().reset(); }), 0) << rate;
+        block.left[3] = std::numeric_limits<float>::quiet_NaN();
         EXPECT_EQ(block(), 0) << rate << " recovery";
     }
 }

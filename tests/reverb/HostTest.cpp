@@ -9,26 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/reverb/HostDrivers.h"
+#include "tests/deliverables/HostsOf.h"
+#include "tests/deliverables/rows/twReverb.h"
+#include "tests/reverb/Signals.h"
+#include "tests/support/ListingChecks.h"
 
 namespace {
 
-using namespace ReverbHost;
 using ReverbTest::silence;
+using ReverbTest::Stereo;
 
-template <class Driver>
+using enum Reverb::Plugin::Id;
+constexpr Reverb::Plugin::Id PreDelay = PreDelayTime;
+
+template <class Host>
 class TwReverb : public ::testing::Test {};
-
-struct DriverNames {
-    template <class Driver>
-    static std::string GetName(int)
-    {
-        return Driver::name;
-    }
-};
-
-using Drivers = ::testing::Types<ClapDriver, Vst3Driver<float>, Vst3Driver<double>>;
-TYPED_TEST_SUITE(TwReverb, Drivers, DriverNames);
+TYPED_TEST_SUITE(TwReverb, kivtest::HostsOf<Reverb::Plugin>, kivtest::HostNames);
 
 Stereo noise(std::size_t frames) { return {ReverbTest::noise(frames, 11), ReverbTest::noise(frames, 12)}; }
 
@@ -52,9 +48,9 @@ TYPED_TEST(TwReverb, MixZeroPassesTheInputUnchanged)
 {
     TypeParam host;
     host.activate(44100.0);
-    host.set(Mix, 0.0f);
-    host.set(PreDelay, 40.0f);
-    host.set(Damp, 60.0f);
+    host.setShown(Mix, 0.0f);
+    host.setShown(PreDelay, 40.0f);
+    host.setShown(Damp, 60.0f);
     const Stereo in = noise(20000);
     const Stereo out = host.run(in, 333);
     EXPECT_EQ(out.left, in.left);
@@ -71,9 +67,9 @@ TYPED_TEST(TwReverb, ImpulseArrivesAtTheTapLengthsAndPreDelayShiftsIt)
     auto render = [&](float preDelayMs) {
         TypeParam host;
         host.activate(48000.0);
-        host.set(Diffusion, 0.0f);
-        host.set(Mix, 100.0f);
-        host.set(PreDelay, preDelayMs);
+        host.setShown(Diffusion, 0.0f);
+        host.setShown(Mix, 100.0f);
+        host.setShown(PreDelay, preDelayMs);
         return host.run(impulse(frames, 1.0f, 0.0f));
     };
     const Stereo direct = render(0.0f);
@@ -99,8 +95,8 @@ TYPED_TEST(TwReverb, DecayTimeFollowsTime)
     for (const float ms : {400.0f, 1500.0f, 5000.0f}) {
         TypeParam host;
         host.activate(48000.0);
-        host.set(Time, ms);
-        host.set(Mix, 100.0f);
+        host.setShown(Time, ms);
+        host.setShown(Mix, 100.0f);
         const auto frames = static_cast<std::size_t>(48.0f * ms) + 24000;
         const Stereo response = host.run(impulse(frames, 1.0f, 1.0f), 1024);
         const double t30 = ReverbTest::t30Seconds(response.left, 48000.0);
@@ -112,12 +108,12 @@ TYPED_TEST(TwReverb, AfterResetSilentInputGivesExactSilence)
 {
     TypeParam host;
     host.activate(48000.0);
-    host.set(Mod, 80.0f);
-    host.set(Damp, 50.0f);
-    host.set(PreDelay, 30.0f);
-    host.set(Time, 20000.0f);
+    host.setShown(Mod, 80.0f);
+    host.setShown(Damp, 50.0f);
+    host.setShown(PreDelay, 30.0f);
+    host.setShown(Time, 20000.0f);
     host.run(noise(30000));
-    host.reset();
+    host.pause();
     const Stereo out = host.run(silence(96000));
     EXPECT_EQ(firstNonZero(out.left), out.size());
     EXPECT_EQ(firstNonZero(out.right), out.size());
@@ -125,64 +121,56 @@ TYPED_TEST(TwReverb, AfterResetSilentInputGivesExactSilence)
 
 TYPED_TEST(TwReverb, StateRoundTrip)
 {
-    const Change settings[] = {{PreDelay, 12.5f}, {Size, 100.0f}, {Time, 7000.0f}, {Diffusion, 2.0f},
-                               {Mod, 35.0f},      {Damp, 20.0f},  {LowCut, 150.0f}, {HighCut, 6000.0f},
-                               {Mix, 45.0f}};
+    const struct {
+        std::uint32_t id;
+        float shown;
+    } settings[] = {{PreDelay, 12.5f}, {Size, 100.0f}, {Time, 7000.0f}, {Diffusion, 2.0f}, {Mod, 35.0f},
+                    {Damp, 20.0f},     {LowCut, 150.0f}, {HighCut, 6000.0f}, {Mix, 45.0f}};
     TypeParam a;
     a.activate(48000.0);
-    for (const Change& c : settings)
-        a.set(c.id, c.stored);
+    for (const auto& c : settings)
+        a.setShown(c.id, c.shown);
     a.run(silence(64));
-    const std::vector<std::uint8_t> bytes = a.saveState();
+    const std::vector<std::uint8_t> bytes = a.save();
 
     TypeParam b;
     b.activate(48000.0);
-    ASSERT_TRUE(b.loadState(bytes));
-    for (const Change& c : settings)
-        EXPECT_NEAR(b.value(c.id), stored(c.id, c.stored), 1e-5) << c.id;
+    ASSERT_TRUE(b.load(bytes));
+    for (const auto& c : settings)
+        EXPECT_NEAR(b.storedValue(c.id), kivtest::storedOf<Reverb::Plugin>(c.id, c.shown), 1e-5) << c.id;
     b.run(silence(64));
-    EXPECT_EQ(b.saveState(), bytes);
+    EXPECT_EQ(b.save(), bytes);
 }
 
 TEST(TwReverbClap, ParametersInListOrderWithTheirTexts)
 {
-    ClapDriver d;
+    kivtest::Player<kivtest::ClapDriver> d("twReverb");
     EXPECT_STREQ(d.host.descriptor()->name, "twReverb");
-    const struct {
-        std::uint32_t id;
-        const char* name;
-        bool stepped;
-        double value;     // stored
-        const char* text; // of that value
-    } expected[] = {
-        {PreDelay, "Pre Delay", false, 12.5, "12.5 ms"},
-        {Size, "Size", false, std::log2(40.0f), "40.0 m"},
-        {Time, "Time", false, std::log2(2000.0f), "2000.0 ms"},
-        {Diffusion, "Diffusion", true, 3.0, "3 "},
-        {Mod, "Mod", false, 50.0, "50.0 %"},
-        {Damp, "Damp", false, 0.0, "0.0 %"},
-        {LowCut, "Low Cut", false, std::log2(20.0f), "20.0 Hz"},
-        {HighCut, "High Cut", false, std::log2(20000.0f), "20000.0 Hz"},
-        {Mix, "Mix", false, 30.0, "30.0 %"},
+    // Stored ranges and the defaults as the host reads them.
+    const kivtest::ClapParam expected[] = {
+        {PreDelay, "Pre Delay", 0, 100, 0, false},
+        {Size, "Size", std::log2(10.0f), std::log2(160.0f), std::log2(40.0f), false},
+        {Time, "Time", std::log2(100.0f), std::log2(40000.0f), std::log2(2000.0f), false},
+        {Diffusion, "Diffusion", 0, 4, 4, true},
+        {Mod, "Mod", 0, 100, 0, false},
+        {Damp, "Damp", 0, 100, 0, false},
+        {LowCut, "Low Cut", std::log2(20.0f), std::log2(2000.0f), std::log2(20.0f), false},
+        {HighCut, "High Cut", std::log2(200.0f), std::log2(20000.0f), std::log2(20000.0f), false},
+        {Mix, "Mix", 0, 100, 30, false},
     };
-    ASSERT_EQ(d.host.paramCount(), 9u);
-    for (std::uint32_t i = 0; i < 9; ++i) {
-        const clap_param_info info = *d.host.paramInfo(i);
-        const auto& e = expected[i];
-        EXPECT_EQ(info.id, e.id) << i;
-        EXPECT_STREQ(info.name, e.name) << i;
-        EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, e.stepped) << e.name;
-        EXPECT_NE(info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u) << e.name;
-        const StoredRange& r = storedRanges[e.id];
-        EXPECT_EQ(info.min_value, r.min) << e.name;
-        EXPECT_EQ(info.max_value, r.max) << e.name;
-        EXPECT_EQ(*d.host.valueToText(e.id, e.value), e.text) << e.name;
-    }
-    // The defaults as the host reads them.
-    const double defaults[] = {std::log2(40.0f), std::log2(2000.0f), 0, 0, std::log2(20.0f), std::log2(20000.0f),
-                               30, 4, 0};
-    for (std::uint32_t id = 0; id < 9; ++id)
-        EXPECT_EQ(*d.host.paramValue(id), defaults[id]) << id;
+    kivtest::expectClapParameters(d.host, expected);
+    const kivtest::ValueText texts[] = {
+        {PreDelay, 12.5, "12.5 ms"},
+        {Size, std::log2(40.0f), "40.0 m"},
+        {Time, std::log2(2000.0f), "2000.0 ms"},
+        {Diffusion, 3.0, "3 "},
+        {Mod, 50.0, "50.0 %"},
+        {Damp, 0.0, "0.0 %"},
+        {LowCut, std::log2(20.0f), "20.0 Hz"},
+        {HighCut, std::log2(20000.0f), "20000.0 Hz"},
+        {Mix, 30.0, "30.0 %"},
+    };
+    kivtest::expectClapTexts(d.host, texts);
     EXPECT_EQ(*d.host.textToValue(Size, "160 m"), static_cast<double>(std::log2(160.0f)));
     EXPECT_EQ(*d.host.textToValue(Diffusion, "2"), 2.0);
     EXPECT_EQ(d.host.latency(), 0u);
@@ -190,33 +178,27 @@ TEST(TwReverbClap, ParametersInListOrderWithTheirTexts)
 
 TEST(TwReverbVst3, ParametersInListOrderWithTheirTexts)
 {
-    Vst3Driver<float> d;
+    kivtest::HostOf<kivtest::Vst3Driver<float>, Reverb::Plugin> d(48000.0);
     EXPECT_STREQ(d.module.classInfo2().name, "twReverb");
+    const kivtest::Vst3Param expected[] = {
+        {PreDelay, "Pre Delay", "ms", false}, {Size, "Size", "m", false},         {Time, "Time", "ms", false},
+        {Diffusion, "Diffusion", "", false},  {Mod, "Mod", "%", false},           {Damp, "Damp", "%", false},
+        {LowCut, "Low Cut", "Hz", false},     {HighCut, "High Cut", "Hz", false}, {Mix, "Mix", "%", false},
+    };
+    kivtest::expectVst3Parameters(*d.plugin, expected);
     const struct {
         std::uint32_t id;
-        const char* title;
-        const char* units;
         float shown;
         const char* text;
-    } expected[] = {
-        {PreDelay, "Pre Delay", "ms", 100.0f, "100.0"}, {Size, "Size", "m", 10.0f, "10.0"},
-        {Time, "Time", "ms", 40000.0f, "40000.0"},      {Diffusion, "Diffusion", "", 1.0f, "1"},
-        {Mod, "Mod", "%", 25.0f, "25.0"},               {Damp, "Damp", "%", 75.0f, "75.0"},
-        {LowCut, "Low Cut", "Hz", 2000.0f, "2000.0"},   {HighCut, "High Cut", "Hz", 200.0f, "200.0"},
-        {Mix, "Mix", "%", 100.0f, "100.0"},
+    } texts[] = {
+        {PreDelay, 100.0f, "100.0"}, {Size, 10.0f, "10.0"},     {Time, 40000.0f, "40000.0"},
+        {Diffusion, 1.0f, "1"},      {Mod, 25.0f, "25.0"},      {Damp, 75.0f, "75.0"},
+        {LowCut, 2000.0f, "2000.0"}, {HighCut, 200.0f, "200.0"}, {Mix, 100.0f, "100.0"},
     };
-    ASSERT_EQ(d.plugin->controller->getParameterCount(), 9);
-    for (Steinberg::int32 i = 0; i < 9; ++i) {
-        const Steinberg::Vst::ParameterInfo info = d.plugin->parameterInfo(i);
-        const auto& e = expected[i];
-        EXPECT_EQ(info.id, e.id) << i;
-        EXPECT_EQ(vst3host::narrow(info.title), e.title) << i;
-        EXPECT_EQ(vst3host::narrow(info.units), e.units) << e.title;
-        EXPECT_NE(info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate, 0) << e.title;
-        EXPECT_EQ(info.flags & Steinberg::Vst::ParameterInfo::kIsList, 0) << e.title;
-        EXPECT_EQ(d.plugin->text(e.id, normalise(e.id, stored(e.id, e.shown))), e.text) << e.title;
-    }
-    EXPECT_NEAR(*d.plugin->valueOf(Time, "500"), normalise(Time, std::log2(500.0f)), 1e-7);
+    for (const auto& t : texts)
+        EXPECT_EQ(d.text(t.id, kivtest::storedOf<Reverb::Plugin>(t.id, t.shown)), t.text) << t.id;
+    EXPECT_NEAR(*d.plugin->valueOf(Time, "500"),
+                kivtest::normaliseStored(kivtest::storedRangesOf<Reverb::Plugin>(), Time, std::log2(500.0f)), 1e-7);
     EXPECT_EQ(d.plugin->processor->getLatencySamples(), 0u);
 }
 

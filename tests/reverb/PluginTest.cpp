@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/reverb/Harness.h"
+#include "effects/reverb/Plugin.h"
 #include "tests/reverb/Signals.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
-using ReverbTest::Harness;
+using Harness = kivtest::EffectHarness<Reverb::Plugin>;
 using ReverbTest::Stereo;
 using Reverb::Frame;
 
@@ -55,14 +56,14 @@ TEST(ReverbPlugin, MixGains)
     };
     for (const auto& c : cases) {
         Harness h;
-        h.set(h.effect.mix, c.mix).run(ReverbTest::silence(1));
-        EXPECT_NEAR(h.effect.dryGain, c.dry, 1e-6) << c.mix;
-        EXPECT_NEAR(h.effect.wetGain, c.wet, 2e-5) << c.mix;
+        h.postShown(h.effect().mix, c.mix).run(ReverbTest::silence(1));
+        EXPECT_NEAR(h.effect().dryGain, c.dry, 1e-6) << c.mix;
+        EXPECT_NEAR(h.effect().wetGain, c.wet, 2e-5) << c.mix;
     }
     // A large, short-decaying room is louder than a small, long-decaying one.
     Harness h;
-    h.set(h.effect.mix, 100.0f).set(h.effect.size, 160.0f).set(h.effect.time, 500.0f).run(ReverbTest::silence(1));
-    EXPECT_NEAR(h.effect.wetGain, std::sqrt(6.0f * 160 / 500), 1e-5);
+    h.postShown(h.effect().mix, 100.0f).postShown(h.effect().size, 160.0f).postShown(h.effect().time, 500.0f).run(ReverbTest::silence(1));
+    EXPECT_NEAR(h.effect().wetGain, std::sqrt(6.0f * 160 / 500), 1e-5);
 }
 
 TEST(ReverbPlugin, PreDelayLengthsStayInTheReservedRoom)
@@ -74,10 +75,10 @@ TEST(ReverbPlugin, PreDelayLengthsStayInTheReservedRoom)
     } cases[] = {{44100, 100.0f, 4411}, {44100, 0.0f, 1}, {48000, 10.0f, 481}, {96000, 33.3f, 3197}, {1, 100.0f, 1}};
     for (const auto& c : cases) {
         Harness h(c.rate);
-        const Frame* room = h.effect.preDelayLine.line.data();
-        h.set(h.effect.preDelay, c.ms).run(ReverbTest::silence(1));
-        EXPECT_EQ(h.effect.preDelayLine.length(), c.length) << c.rate << " " << c.ms;
-        EXPECT_EQ(h.effect.preDelayLine.line.data(), room) << "reallocated";
+        const Frame* room = h.effect().preDelayLine.line.data();
+        h.postShown(h.effect().preDelay, c.ms).run(ReverbTest::silence(1));
+        EXPECT_EQ(h.effect().preDelayLine.length(), c.length) << c.rate << " " << c.ms;
+        EXPECT_EQ(h.effect().preDelayLine.line.data(), room) << "reallocated";
     }
 }
 
@@ -89,12 +90,12 @@ TEST(ReverbPlugin, ParameterChangesClearOnlyTheirOwnMemories)
     const Stereo in = noise(4096);
     {
         Harness h;
-        h.set(h.effect.preDelay, 50.0f).run(in);
-        ASSERT_FALSE(allZero(h.effect.preDelayLine.line));
-        h.set(h.effect.preDelay, 60.0f);
-        h.effect.dispatchPendingChanges(h.effect);
-        EXPECT_TRUE(allZero(h.effect.preDelayLine.line));
-        EXPECT_FALSE(ringSilent(h.effect.tank));
+        h.postShown(h.effect().preDelay, 50.0f).run(in);
+        ASSERT_FALSE(allZero(h.effect().preDelayLine.line));
+        h.postShown(h.effect().preDelay, 60.0f);
+        h.effect().dispatchPendingChanges(h.effect());
+        EXPECT_TRUE(allZero(h.effect().preDelayLine.line));
+        EXPECT_FALSE(ringSilent(h.effect().tank));
     }
     const struct {
         Reverb::Plugin::Id id;
@@ -103,27 +104,27 @@ TEST(ReverbPlugin, ParameterChangesClearOnlyTheirOwnMemories)
     for (const auto& c : tankChanges) {
         Harness h;
         h.run(in);
-        const std::vector<float> ring = h.effect.tank.lines[4].buffer;
-        const Frame cut = h.effect.lowCutFilter.state;
-        kiv::Parameter* p = *std::find_if(h.effect.params.begin(), h.effect.params.end(),
+        const std::vector<float> ring = h.effect().tank.lines[4].buffer;
+        const Frame cut = h.effect().lowCutFilter.state;
+        kiv::Parameter* p = *std::find_if(h.effect().params.begin(), h.effect().params.end(),
                                           [&](kiv::Parameter* q) { return q->id == c.id; });
-        h.set(*p, c.shown);
-        h.effect.dispatchPendingChanges(h.effect);
-        for (const Reverb::Tank::Diffuser& d : h.effect.tank.diffusers)
+        h.postShown(*p, c.shown);
+        h.effect().dispatchPendingChanges(h.effect());
+        for (const Reverb::Tank::Diffuser& d : h.effect().tank.diffusers)
             EXPECT_TRUE(allZero(d.buffer)) << c.id;
-        EXPECT_EQ(h.effect.tank.lines[4].buffer, ring) << c.id;
-        EXPECT_EQ(h.effect.lowCutFilter.state, cut) << c.id;
+        EXPECT_EQ(h.effect().tank.lines[4].buffer, ring) << c.id;
+        EXPECT_EQ(h.effect().lowCutFilter.state, cut) << c.id;
     }
     {
         Harness h;
-        h.set(h.effect.lowCut, 300.0f).set(h.effect.highCut, 3000.0f).run(in);
-        const Frame low = h.effect.lowCutFilter.state, high = h.effect.highCutFilter.state;
-        const float b0 = h.effect.lowCutFilter.b0;
-        h.set(h.effect.lowCut, 600.0f).set(h.effect.highCut, 1500.0f);
-        h.effect.dispatchPendingChanges(h.effect);
-        EXPECT_NE(h.effect.lowCutFilter.b0, b0);
-        EXPECT_EQ(h.effect.lowCutFilter.state, low);
-        EXPECT_EQ(h.effect.highCutFilter.state, high);
+        h.postShown(h.effect().lowCut, 300.0f).postShown(h.effect().highCut, 3000.0f).run(in);
+        const Frame low = h.effect().lowCutFilter.state, high = h.effect().highCutFilter.state;
+        const float b0 = h.effect().lowCutFilter.b0;
+        h.postShown(h.effect().lowCut, 600.0f).postShown(h.effect().highCut, 1500.0f);
+        h.effect().dispatchPendingChanges(h.effect());
+        EXPECT_NE(h.effect().lowCutFilter.b0, b0);
+        EXPECT_EQ(h.effect().lowCutFilter.state, low);
+        EXPECT_EQ(h.effect().highCutFilter.state, high);
     }
 }
 
@@ -132,22 +133,22 @@ TEST(ReverbPlugin, ParameterChangesClearOnlyTheirOwnMemories)
 TEST(ReverbPlugin, ResetSilencesTheWetPathAndKeepsTheLfos)
 {
     Harness h;
-    h.set(h.effect.mod, 50.0f).set(h.effect.damp, 50.0f).set(h.effect.preDelay, 20.0f).run(noise(8192));
-    const Reverb::Tank& tank = h.effect.tank;
+    h.postShown(h.effect().mod, 50.0f).postShown(h.effect().damp, 50.0f).postShown(h.effect().preDelay, 20.0f).run(noise(8192));
+    const Reverb::Tank& tank = h.effect().tank;
     ASSERT_FALSE(allZero(tank.diffusers[0].buffer));
     ASSERT_NE(tank.dampers[3].state[2], 0.0f);
     const float s1 = tank.lfo1.s, c2 = tank.lfo2.c;
     const std::uint32_t write = tank.writeIndex;
 
-    h.effect.reset();
+    h.effect().reset();
     EXPECT_TRUE(ringSilent(tank));
     for (const Reverb::Tank::Diffuser& d : tank.diffusers)
         EXPECT_TRUE(allZero(d.buffer));
     for (const Reverb::Tank::Damper& d : tank.dampers)
         EXPECT_TRUE(std::all_of(std::begin(d.state), std::end(d.state), [](float x) { return x == 0.0f; }));
-    EXPECT_TRUE(allZero(h.effect.preDelayLine.line));
-    EXPECT_EQ(h.effect.lowCutFilter.state, Frame{});
-    EXPECT_EQ(h.effect.highCutFilter.state, Frame{});
+    EXPECT_TRUE(allZero(h.effect().preDelayLine.line));
+    EXPECT_EQ(h.effect().lowCutFilter.state, Frame{});
+    EXPECT_EQ(h.effect().highCutFilter.state, Frame{});
     EXPECT_EQ(tank.lfo1.s, s1);
     EXPECT_EQ(tank.lfo2.c, c2);
     EXPECT_EQ(tank.writeIndex, write);
@@ -162,12 +163,12 @@ TEST(ReverbPlugin, ResetSilencesTheWetPathAndKeepsTheLfos)
 TEST(ReverbPlugin, ModDepthStaysAFractionOfAMillisecondAcrossRates)
 {
     Harness h(44100);
-    h.set(h.effect.mod, 50.0f).run(ReverbTest::silence(1));
-    EXPECT_FLOAT_EQ(h.effect.tank.modDepth[0], 22.05f);
-    EXPECT_EQ(h.effect.tank.modDepth[1], h.effect.tank.modDepth[0]);
-    h.effect.setSampleRate(96000);
-    h.effect.reset();
-    EXPECT_FLOAT_EQ(h.effect.tank.modDepth[0], 48.0f);
+    h.postShown(h.effect().mod, 50.0f).run(ReverbTest::silence(1));
+    EXPECT_FLOAT_EQ(h.effect().tank.modDepth[0], 22.05f);
+    EXPECT_EQ(h.effect().tank.modDepth[1], h.effect().tank.modDepth[0]);
+    h.effect().setSampleRate(96000);
+    h.effect().reset();
+    EXPECT_FLOAT_EQ(h.effect().tank.modDepth[0], 48.0f);
 }
 
 // A block with a non-finite input sample may sound wrong, but the next block
@@ -181,8 +182,8 @@ TEST(ReverbPlugin, RecoversFromNonFiniteInputWithinOneBlock)
     for (const float bad : {nan, inf, -inf}) {
         for (const bool wide : {false, true}) {
             Harness a, b;
-            a.set(a.effect.mod, 70.0f).set(a.effect.mix, 100.0f);
-            b.set(b.effect.mod, 70.0f).set(b.effect.mix, 100.0f);
+            a.postShown(a.effect().mod, 70.0f).postShown(a.effect().mix, 100.0f);
+            b.postShown(b.effect().mod, 70.0f).postShown(b.effect().mix, 100.0f);
             a.run(before);
             b.run(before);
             Stereo spoiled = during;
@@ -192,7 +193,7 @@ TEST(ReverbPlugin, RecoversFromNonFiniteInputWithinOneBlock)
             else
                 a.run(spoiled);
             b.run(during);
-            b.effect.reset();
+            b.effect().reset();
             const Stereo outA = a.run(after), outB = b.run(after);
             EXPECT_TRUE(std::all_of(outA.left.begin(), outA.left.end(), [](float x) { return std::isfinite(x); }));
             EXPECT_EQ(outA.left, outB.left) << bad << " " << wide;
@@ -206,7 +207,7 @@ TEST(ReverbPlugin, RecoversFromNonFiniteInputWithinOneBlock)
     double* channels[] = {l.data(), r.data()};
     const kiv::AudioBus<double> bus{false, channels, 2};
     kiv::AudioBus<double> out{false, channels, 2};
-    h.effect.process(&bus, &out, 512);
+    h.effect().process(&bus, &out, 512);
     const Stereo next = h.run<double>(noise(4096));
     EXPECT_TRUE(std::all_of(next.left.begin(), next.left.end(), [](float x) { return std::isfinite(x); }));
 }
@@ -216,7 +217,7 @@ TEST(ReverbPlugin, SampleTypesAndBlockSizesGiveTheSameOutput)
     const Stereo in = noise(20000, 9);
     auto render = [&](bool wide, std::size_t block, float mod) {
         Harness h;
-        h.set(h.effect.mod, mod).set(h.effect.damp, 30.0f).set(h.effect.preDelay, 7.0f).set(h.effect.lowCut, 80.0f);
+        h.postShown(h.effect().mod, mod).postShown(h.effect().damp, 30.0f).postShown(h.effect().preDelay, 7.0f).postShown(h.effect().lowCut, 80.0f);
         return wide ? h.run<double>(in, block) : h.run(in, block);
     };
     const Stereo reference = render(false, 512, 0.0f);
@@ -243,7 +244,7 @@ TEST(ReverbPlugin, StaysFiniteAtVeryLowRates)
     for (const std::int32_t rate : {1, 2, 3, 4, 7, 39, 1000, 3999}) {
         for (const float lowCut : {20.0f, 2000.0f}) {
             Harness h(rate);
-            h.set(h.effect.lowCut, lowCut).set(h.effect.mix, 100.0f).set(h.effect.mod, 100.0f);
+            h.postShown(h.effect().lowCut, lowCut).postShown(h.effect().mix, 100.0f).postShown(h.effect().mod, 100.0f);
             const Stereo out = h.run(noise(20000));
             EXPECT_TRUE(std::all_of(out.left.begin(), out.left.end(), [](float x) { return std::isfinite(x); }))
                 << rate << " Hz, low cut " << lowCut;
@@ -268,10 +269,10 @@ TEST(ReverbPlugin, TailCoversTheDecay)
     const std::size_t burst = 24000;
     for (const auto& c : cases) {
         Harness h;
-        h.set(h.effect.mix, 100.0f).set(h.effect.size, c.size).set(h.effect.time, c.time);
-        h.set(h.effect.damp, c.damp).set(h.effect.preDelay, c.preDelay).set(h.effect.mod, c.mod);
+        h.postShown(h.effect().mix, 100.0f).postShown(h.effect().size, c.size).postShown(h.effect().time, c.time);
+        h.postShown(h.effect().damp, c.damp).postShown(h.effect().preDelay, c.preDelay).postShown(h.effect().mod, c.mod);
         h.run(ReverbTest::silence(1));
-        const std::uint32_t tail = h.effect.tailFrames();
+        const std::uint32_t tail = h.effect().tailFrames();
         const std::size_t total = burst + tail + 4800;
         Stereo in = ReverbTest::silence(total);
         const Stereo n = noise(burst);

@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/Stereo.h"
+
 namespace ReverbTest {
 
-struct Stereo {
-    std::vector<float> left;
-    std::vector<float> right;
-    std::size_t size() const { return left.size(); }
-};
+using Stereo = kivtest::StereoOf<float>;
 
-inline Stereo silence(std::size_t frames) { return {std::vector<float>(frames), std::vector<float>(frames)}; }
+inline Stereo silence(std::size_t frames) { return Stereo(frames); }
 
 // Deterministic white noise in [-0.5, 0.5), different per seed.
 inline std::vector<float> noise(std::size_t frames, std::uint32_t seed = 1)

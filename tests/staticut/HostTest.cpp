@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Response.h"
-#include "tests/support/Player.h"
+#include "tests/deliverables/HostsOf.h"
+#include "tests/deliverables/rows/twStaticut.h"
 #include "tests/support/Tone.h"
 
 namespace {
@@ -18,13 +19,9 @@ using kivtest::Stereo;
 
 enum Id : std::uint32_t { Type = 0, Order = 1, Cutoff = 2, Edge = 3 };
 
-template <class Driver>
-class StaticutHost : public ::testing::Test {
-protected:
-    kivtest::Player<Driver> start(double rate = 48000.0) { return kivtest::Player<Driver>("twStaticut", rate); }
-};
-using Drivers = ::testing::Types<kivtest::ClapDriver, kivtest::Vst3Driver<float>, kivtest::Vst3Driver<double>>;
-TYPED_TEST_SUITE(StaticutHost, Drivers);
+template <class Host>
+class StaticutHost : public ::testing::Test {};
+TYPED_TEST_SUITE(StaticutHost, kivtest::HostsOf<Staticut::Plugin>, kivtest::HostNames);
 
 struct Design {
     const char *type, *order, *edge;
@@ -83,7 +80,7 @@ TYPED_TEST(StaticutHost, ResponseAtTheCutoffAndOctavesAwayForEveryDesign)
         }
     }
     for (const Design& d : designs) {
-        auto host = this->start(rate);
+        TypeParam host(rate);
         host.set(Type, d.type);
         host.set(Order, d.order);
         host.set(Edge, d.edge);
@@ -109,7 +106,7 @@ TYPED_TEST(StaticutHost, HighpassAtMaximumCutoffStaysFiniteAndRecovers)
         for (const Design& d : designs) {
             if (d.type[0] != '1')
                 continue;
-            auto host = this->start(rate);
+            TypeParam host(rate);
             host.set(Type, d.type);
             host.set(Order, d.order);
             host.set(Edge, d.edge);
@@ -148,7 +145,7 @@ TYPED_TEST(StaticutHost, CutoffKeepsTheStatesTypeOrderAndEdgeClearThem)
         bool clears;
     } changes[] = {{Cutoff, "300", false}, {Type, "1", true}, {Order, "1", true}, {Edge, "0", true}};
     for (const auto& c : changes) {
-        auto host = this->start();
+        TypeParam host(48000.0);
         host.set(Order, "2");
         host.set(Edge, "1");
         host.set(Cutoff, "200");

@@ -15,13 +15,13 @@
 
 #include "effects/staticut/Plugin.h"
 #include "kiv/dsp/Random.h"
-#include "tests/support/EffectRunner.h"
+#include "tests/support/EffectHarness.h"
 
 namespace {
 
 using Staticut::Plugin;
 using kivtest::Stereo;
-using Runner = kivtest::EffectRunner<Plugin>;
+using Runner = kivtest::EffectHarness<Plugin>;
 
 constexpr std::size_t blockFrames = 256;
 constexpr std::size_t stretch = 1024;
@@ -64,20 +64,20 @@ struct Peaks {
 Peaks peaks(const Design& d, const Jumps& j, const Stereo& in, const float* fixed = nullptr)
 {
     Runner r(48000);
-    r.set(r.effect.type, d.type);
-    r.set(r.effect.order, d.order);
-    r.set(r.effect.edge, d.edge);
+    r.postShown(r.effect().type, d.type);
+    r.postShown(r.effect().order, d.order);
+    r.postShown(r.effect().edge, d.edge);
     std::vector<double> result(frames / stretch, 0.0);
     for (std::size_t at = 0, block = 0; at < frames; at += blockFrames, ++block) {
-        r.set(r.effect.cutoff, fixed ? *fixed : cutoffAt(j, block));
+        r.postShown(r.effect().cutoff, fixed ? *fixed : cutoffAt(j, block));
         const Stereo part({in.left.begin() + at, in.left.begin() + at + blockFrames},
                           {in.right.begin() + at, in.right.begin() + at + blockFrames});
-        const Stereo out = r.run(part);
+        const Stereo out = r.run(part, 0);
         for (std::size_t i = 0; i < blockFrames; ++i)
             result[(at + i) / stretch] =
                 std::max({result[(at + i) / stretch], std::fabs(out.left[i]), std::fabs(out.right[i])});
     }
-    return {result, r.effect.tailFrames()};
+    return {result, r.effect().tailFrames()};
 }
 
 TEST(StaticutJumps, CutoffJumpsStayWithinTheSteadyPeaks)
@@ -116,13 +116,13 @@ TEST(StaticutJumps, TheSameCutoffAgainChangesNothing)
     const Stereo in = fullScaleNoise();
     Runner again(48000), steady(48000);
     for (Runner* r : {&again, &steady}) {
-        r->set(r->effect.order, 2);
-        r->set(r->effect.cutoff, 700);
-        r->run(Stereo({in.left.begin(), in.left.begin() + 500}, {in.right.begin(), in.right.begin() + 500}));
+        r->postShown(r->effect().order, 2);
+        r->postShown(r->effect().cutoff, 700);
+        r->run(Stereo({in.left.begin(), in.left.begin() + 500}, {in.right.begin(), in.right.begin() + 500}), 0);
     }
-    again.effect.parameterChanged(Plugin::Cutoff);
-    EXPECT_EQ(again.effect.section1.s2, steady.effect.section1.s2);
-    EXPECT_EQ(again.effect.section2.s2, steady.effect.section2.s2);
+    again.effect().parameterChanged(Plugin::Cutoff);
+    EXPECT_EQ(again.effect().section1.s2, steady.effect().section1.s2);
+    EXPECT_EQ(again.effect().section2.s2, steady.effect().section2.s2);
 }
 
 } // namespace

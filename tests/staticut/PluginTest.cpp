@@ -11,23 +11,20 @@
 #include "Response.h"
 #include "effects/staticut/Design.h"
 #include "effects/staticut/Plugin.h"
-#include "tests/support/EffectRunner.h"
+#include "tests/support/BlockInvariance.h"
+#include "tests/support/EffectHarness.h"
+#include "tests/support/ParameterTable.h"
 
 namespace {
 
 using Staticut::Plugin;
 using kivtest::Stereo;
 using Pair = kiv::Pair<double>;
-using Runner = kivtest::EffectRunner<Plugin>;
+using Runner = kivtest::EffectHarness<Plugin>;
 
 constexpr double pi = 3.141592653589793;
 
-std::string text(const kiv::Parameter& p, float shown)
-{
-    std::ostringstream out;
-    p.format(out, shown);
-    return out.str();
-}
+using kivtest::text;
 
 struct Setting {
     float type, order, edge, hz;
@@ -35,10 +32,10 @@ struct Setting {
 
 void apply(Runner& r, const Setting& s)
 {
-    r.set(r.effect.type, s.type);
-    r.set(r.effect.order, s.order);
-    r.set(r.effect.edge, s.edge);
-    r.set(r.effect.cutoff, s.hz);
+    r.postShown(r.effect().type, s.type);
+    r.postShown(r.effect().order, s.order);
+    r.postShown(r.effect().edge, s.edge);
+    r.postShown(r.effect().cutoff, s.hz);
 }
 
 // Every type, order and edge.
@@ -71,31 +68,13 @@ TEST(StaticutPlugin, ParametersInListOrder)
 {
     kivtest::EffectHost host;
     Plugin p(host);
-    const struct {
-        std::uint32_t id;
-        const char* name;
-        const char* unit;
-        std::int32_t kind;
-        bool automatable;
-        float min, max, value;
-    } expected[] = {
+    const kivtest::ParamRow expected[] = {
         {0, "Type", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {1, "Order", "", kiv::List, true, 0.0f, 2.0f, 0.0f},
         {3, "Edge", "", kiv::List, true, 0.0f, 1.0f, 0.0f},
         {2, "Cutoff", "Hz", kiv::Continuous, true, std::log2(20.0f), std::log2(20000.0f), std::log2(20000.0f)},
     };
-    ASSERT_EQ(p.params.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const kiv::Parameter& q = *p.params[i];
-        EXPECT_EQ(q.id, expected[i].id) << i;
-        EXPECT_STREQ(q.name, expected[i].name) << i;
-        EXPECT_STREQ(q.unit, expected[i].unit) << i;
-        EXPECT_EQ(q.kind, expected[i].kind) << i;
-        EXPECT_EQ(q.automatable, expected[i].automatable) << i;
-        EXPECT_EQ(q.min, expected[i].min) << i;
-        EXPECT_EQ(q.max, expected[i].max) << i;
-        EXPECT_EQ(q.get(), expected[i].value) << i;
-    }
+    kivtest::expectParameterTable(p.params, expected);
     EXPECT_NEAR(p.cutoff.min, 4.321928f, 1e-6);
     EXPECT_NEAR(p.cutoff.max, 14.287712f, 1e-6);
     const struct {
@@ -116,13 +95,13 @@ TEST(StaticutPlugin, DefaultsAreASixDecibelLowpassPassingDc)
     for (std::int32_t rate : {44100, 48000}) {
         Runner r(rate);
         r.handOver();
-        EXPECT_EQ(r.effect.filterOrder, 0);
-        EXPECT_EQ(r.effect.filterType, 0);
-        EXPECT_EQ(r.effect.edgeMode, 0);
+        EXPECT_EQ(r.effect().filterOrder, 0);
+        EXPECT_EQ(r.effect().filterType, 0);
+        EXPECT_EQ(r.effect().edgeMode, 0);
         // exp2f of the stored log2f(20000): 19999.996 Hz.
-        EXPECT_EQ(r.effect.cutoffHz, static_cast<double>(std::exp2(std::log2(20000.0f))));
-        EXPECT_NEAR(r.effect.cutoffHz, 20000.0, 0.01);
-        const Stereo out = r.run(Stereo(20000, 0.5));
+        EXPECT_EQ(r.effect().cutoffHz, static_cast<double>(std::exp2(std::log2(20000.0f))));
+        EXPECT_NEAR(r.effect().cutoffHz, 20000.0, 0.01);
+        const Stereo out = r.run(Stereo(20000, 0.5), 0);
         EXPECT_NEAR(out.left.back(), 0.5, 1e-12) << rate;
         EXPECT_NEAR(out.right.back(), 0.5, 1e-12) << rate;
     }
@@ -143,7 +122,7 @@ TEST(StaticutPlugin, ResponseAtTheCutoffAndOctavesAwayForEveryDesign)
             const double omega = 2 * pi * s.hz * x / 48000;
             if (s.order == 0) {
                 expected = hp ? StaticutTest::onePoleHighpass(x) : StaticutTest::onePoleLowpass(x);
-                got = StaticutTest::magnitude(r.effect.firstOrder, omega);
+                got = StaticutTest::magnitude(r.effect().firstOrder, omega);
             } else {
                 const double d1 = s.order == 1 ? (s.edge == 1 ? std::sqrt(2.0) : 2.0) : (s.edge == 1 ? 0.7654 : 2.0);
                 const double d2 = s.edge == 1 ? 1.8478 : 2.0;
@@ -151,8 +130,8 @@ TEST(StaticutPlugin, ResponseAtTheCutoffAndOctavesAwayForEveryDesign)
                     return hp ? StaticutTest::prototypeHighpass(x, d) : StaticutTest::prototypeLowpass(x, d);
                 };
                 expected = proto(d1) * (s.order == 2 ? proto(d2) : 1.0);
-                got = StaticutTest::magnitude(r.effect.section1, omega) *
-                      (s.order == 2 ? StaticutTest::magnitude(r.effect.section2, omega) : 1.0);
+                got = StaticutTest::magnitude(r.effect().section1, omega) *
+                      (s.order == 2 ? StaticutTest::magnitude(r.effect().section2, omega) : 1.0);
             }
             EXPECT_NEAR(got / expected, 1.0, 0.02) << s.type << " " << s.order << " " << s.edge << " at " << x;
         }
@@ -172,36 +151,36 @@ TEST(StaticutPlugin, TypeOrderAndEdgeClearTheStatesCutoffKeepsThem)
     for (const auto& c : changes) {
         Runner r;
         apply(r, {0, 2, 1, 500});
-        r.run(noise(300));
-        const Pair s1 = r.effect.section1.s1;
+        r.run(noise(300), 0);
+        const Pair s1 = r.effect().section1.s1;
         ASSERT_NE(s1, Pair{});
-        kiv::Parameter* p[] = {&r.effect.type, &r.effect.order, &r.effect.edge, &r.effect.cutoff};
-        r.set(*p[c.which], c.value);
+        kiv::Parameter* p[] = {&r.effect().type, &r.effect().order, &r.effect().edge, &r.effect().cutoff};
+        r.postShown(*p[c.which], c.value);
         r.handOver();
         if (c.clears) {
-            EXPECT_EQ(r.effect.section1.s1, Pair{}) << c.what;
-            EXPECT_EQ(r.effect.section1.s2, Pair{}) << c.what;
-            EXPECT_EQ(r.effect.section2.s1, Pair{}) << c.what;
-            EXPECT_EQ(r.effect.firstOrder.s, Pair{}) << c.what;
+            EXPECT_EQ(r.effect().section1.s1, Pair{}) << c.what;
+            EXPECT_EQ(r.effect().section1.s2, Pair{}) << c.what;
+            EXPECT_EQ(r.effect().section2.s1, Pair{}) << c.what;
+            EXPECT_EQ(r.effect().firstOrder.s, Pair{}) << c.what;
             // Silence in gives exact silence at once.
-            const Stereo out = r.run(Stereo(64));
+            const Stereo out = r.run(Stereo(64), 0);
             for (double y : out.left)
                 EXPECT_EQ(y, 0.0) << c.what;
         } else {
-            EXPECT_EQ(r.effect.section1.s1, s1) << c.what;
-            EXPECT_NE(r.run(Stereo(64)).left[10], 0.0) << c.what;
+            EXPECT_EQ(r.effect().section1.s1, s1) << c.what;
+            EXPECT_NE(r.run(Stereo(64), 0).left[10], 0.0) << c.what;
         }
     }
     // A modulated cutoff is clamped and keeps the states too.
     Runner r;
     apply(r, {1, 1, 0, 500});
-    r.run(noise(100));
-    const Pair s1 = r.effect.section1.s1;
-    r.effect.cutoff.modulate(30.0f);
-    r.effect.postParameterChange(Plugin::Cutoff);
+    r.run(noise(100), 0);
+    const Pair s1 = r.effect().section1.s1;
+    r.effect().cutoff.modulate(30.0f);
+    r.effect().postParameterChange(Plugin::Cutoff);
     r.handOver();
-    EXPECT_EQ(r.effect.cutoffHz, static_cast<double>(std::exp2(r.effect.cutoff.max)));
-    EXPECT_EQ(r.effect.section1.s1, s1);
+    EXPECT_EQ(r.effect().cutoffHz, static_cast<double>(std::exp2(r.effect().cutoff.max)));
+    EXPECT_EQ(r.effect().section1.s1, s1);
 }
 
 TEST(StaticutPlugin, InactiveSectionsKeepTheirCoefficientsUntilUsedAgain)
@@ -209,20 +188,20 @@ TEST(StaticutPlugin, InactiveSectionsKeepTheirCoefficientsUntilUsedAgain)
     Runner r;
     apply(r, {0, 2, 1, 800});
     r.handOver();
-    const Staticut::Biquad second = r.effect.section2;
-    r.set(r.effect.order, 0);
-    r.set(r.effect.cutoff, 5000);
+    const Staticut::Biquad second = r.effect().section2;
+    r.postShown(r.effect().order, 0);
+    r.postShown(r.effect().cutoff, 5000);
     r.handOver();
-    EXPECT_EQ(r.effect.section2.a1, second.a1);
-    EXPECT_EQ(r.effect.section2.b0, second.b0);
-    r.set(r.effect.order, 2);
+    EXPECT_EQ(r.effect().section2.a1, second.a1);
+    EXPECT_EQ(r.effect().section2.b0, second.b0);
+    r.postShown(r.effect().order, 2);
     r.handOver();
-    EXPECT_NE(r.effect.section2.a1, second.a1); // redesigned for 5 kHz before use
+    EXPECT_NE(r.effect().section2.a1, second.a1); // redesigned for 5 kHz before use
     Runner fresh;
     apply(fresh, {0, 2, 1, 5000});
     fresh.handOver();
-    EXPECT_EQ(r.effect.section2.a1, fresh.effect.section2.a1);
-    EXPECT_EQ(r.effect.section2.b2, fresh.effect.section2.b2);
+    EXPECT_EQ(r.effect().section2.a1, fresh.effect().section2.a1);
+    EXPECT_EQ(r.effect().section2.b2, fresh.effect().section2.b2);
 }
 
 TEST(StaticutPlugin, BlockSizeFloatBusesAndInPlace)
@@ -231,41 +210,20 @@ TEST(StaticutPlugin, BlockSizeFloatBusesAndInPlace)
     for (const Setting& s : settings) {
         Runner whole;
         apply(whole, s);
-        const Stereo reference = whole.run(in);
+        const Stereo reference = whole.run(in, 0);
         // The block's arithmetic is the sections' own.
         Runner manual;
         apply(manual, s);
         manual.handOver();
-        Staticut::FirstOrder f = manual.effect.firstOrder;
-        Staticut::Biquad b1 = manual.effect.section1, b2 = manual.effect.section2;
+        Staticut::FirstOrder f = manual.effect().firstOrder;
+        Staticut::Biquad b1 = manual.effect().section1, b2 = manual.effect().section2;
         for (std::size_t i = 0; i < in.frames(); ++i) {
             const Pair x{in.left[i], in.right[i]};
             const Pair y = s.order == 0 ? f.process(x) : s.order == 1 ? b1.process(x) : b2.process(b1.process(x));
             ASSERT_EQ(reference.left[i], y.left) << i;
             ASSERT_EQ(reference.right[i], y.right) << i;
         }
-        for (std::size_t block : {1, 7, 512}) {
-            Runner r;
-            apply(r, s);
-            const Stereo out = r.run(in, block);
-            ASSERT_EQ(out.left, reference.left) << block;
-            ASSERT_EQ(out.right, reference.right) << block;
-        }
-        Runner narrow;
-        apply(narrow, s);
-        const Stereo floats = narrow.run<float>(in, 100);
-        for (std::size_t i = 0; i < in.frames(); ++i)
-            ASSERT_EQ(floats.left[i], static_cast<float>(reference.left[i])) << i;
-        Runner inPlace;
-        apply(inPlace, s);
-        inPlace.handOver();
-        Stereo buffer = in;
-        double* channels[] = {buffer.left.data(), buffer.right.data()};
-        const kiv::AudioBus<double> input{false, channels, 2};
-        kiv::AudioBus<double> output{false, channels, 2};
-        inPlace.effect.process(&input, &output, static_cast<std::uint32_t>(buffer.frames()));
-        EXPECT_EQ(buffer.left, reference.left);
-        EXPECT_EQ(buffer.right, reference.right);
+        kivtest::expectOutputIndependentOfBlocking<Plugin>([&](Runner& h) { apply(h, s); }, in, reference);
     }
 }
 
@@ -285,7 +243,7 @@ TEST(StaticutPlugin, HighpassAtMaximumCutoffStaysFiniteAtLowRates)
                     peak = std::max(peak, std::fabs(out.left[i]));
                 EXPECT_LT(peak, 4.0) << rate << " " << order << " " << edge;
                 // Lowered, the states run on into an ordinary high-pass.
-                r.set(r.effect.cutoff, 1000.0f * static_cast<float>(rate) / 48000.0f);
+                r.postShown(r.effect().cutoff, 1000.0f * static_cast<float>(rate) / 48000.0f);
                 const Stereo lowered = r.run(noise(static_cast<std::size_t>(rate)), 512);
                 ASSERT_TRUE(allFinite(lowered));
                 double energy = 0.0;
@@ -304,14 +262,14 @@ TEST(StaticutPlugin, RecoversFromNonFiniteInputWithinABlock)
             apply(r, s);
             Stereo in = noise(256);
             in.right[100] = bad;
-            r.run(in);
+            r.run(in, 0);
             // The next block is as after a reset.
             const Stereo next = noise(512);
-            const Stereo out = r.run(next);
+            const Stereo out = r.run(next, 0);
             Runner clean;
             apply(clean, s);
             clean.handOver();
-            const Stereo expected = clean.run(next);
+            const Stereo expected = clean.run(next, 0);
             ASSERT_EQ(out.left, expected.left) << s.type << " " << s.order << " " << bad;
             ASSERT_EQ(out.right, expected.right) << s.type << " " << s.order << " " << bad;
         }
@@ -321,16 +279,16 @@ TEST(StaticutPlugin, ResetAndRateClearTheStates)
 {
     Runner r;
     apply(r, {0, 2, 0, 300});
-    r.run(noise(200));
-    r.effect.reset();
-    EXPECT_EQ(r.effect.section1.s1, Pair{});
-    EXPECT_EQ(r.effect.section2.s2, Pair{});
-    r.run(noise(200));
-    const double a1 = r.effect.section1.a1;
-    r.effect.setSampleRate(96000);
-    EXPECT_EQ(r.effect.section1.s1, Pair{});
-    EXPECT_EQ(r.effect.sampleRate, 96000u);
-    EXPECT_NE(r.effect.section1.a1, a1);
+    r.run(noise(200), 0);
+    r.effect().reset();
+    EXPECT_EQ(r.effect().section1.s1, Pair{});
+    EXPECT_EQ(r.effect().section2.s2, Pair{});
+    r.run(noise(200), 0);
+    const double a1 = r.effect().section1.a1;
+    r.effect().setSampleRate(96000);
+    EXPECT_EQ(r.effect().section1.s1, Pair{});
+    EXPECT_EQ(r.effect().sampleRate, 96000u);
+    EXPECT_NE(r.effect().section1.a1, a1);
 }
 
 // After a second of full-scale noise, the output rings down below -90 dBFS
@@ -346,11 +304,11 @@ TEST(StaticutPlugin, TailCoversTheRingDown)
         Runner r(48000);
         apply(r, s);
         r.handOver();
-        const std::uint32_t tail = r.effect.tailFrames();
+        const std::uint32_t tail = r.effect().tailFrames();
         Stereo in = noise(loud + 4 * tail);
         for (std::size_t i = loud; i < in.frames(); ++i)
             in.left[i] = in.right[i] = 0.0;
-        const Stereo out = r.run(in);
+        const Stereo out = r.run(in, 0);
         std::size_t lastAudible = 0;
         for (std::size_t i = loud; i < out.frames(); ++i)
             if (std::fabs(out.left[i]) > 3.1622776e-5)

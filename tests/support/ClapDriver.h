@@ -49,6 +49,7 @@ public:
         playingTempo = tempo;
         framesPlayed = 0;
     }
+    void stop() { playingTempo.reset(); }
     void setHostValue(std::uint32_t id, double value) { pending.push_back({id, value}); }
     std::optional<double> hostValueOf(std::uint32_t id, const char* text) const { return host.textToValue(id, text); }
 
@@ -127,6 +128,26 @@ public:
         if (!value)
             throw std::runtime_error("no gain-adjustment metering");
         return *value;
+    }
+
+    void pause()
+    {
+        host.stopProcessing();
+        if (!host.startProcessing())
+            throw std::runtime_error("start_processing failed");
+    }
+
+    std::uint32_t parameterCount() const { return host.paramCount(); }
+    std::string parameterName(std::uint32_t index) const { return host.paramInfo(index)->name; }
+    std::uint32_t parameterId(std::uint32_t index) const { return host.paramInfo(index)->id; }
+    bool automatable(std::uint32_t index) const
+    {
+        return (host.paramInfo(index)->flags & CLAP_PARAM_IS_AUTOMATABLE) != 0;
+    }
+    std::string text(std::uint32_t id, float stored) const { return host.valueToText(id, stored).value(); }
+    std::optional<double> storedFromText(std::uint32_t id, const std::string& text) const
+    {
+        return host.textToValue(id, text.c_str());
     }
 
     ClapHost host;

@@ -10,6 +10,10 @@
 //   each block     the posted ids handed over (dispatchPendingChanges), then
 //                  process over every declared bus
 //
+//   kivtest::EffectHarness<Clipper::Plugin> h;
+//   h.postShown(h.effect().gain, 12.0f);     // a shown value, posted
+//   kivtest::Stereo out = h.run(in, 64);     // blocks of 64 frames
+//
 // so a test of the effect class sees what a host would hear. process() runs a
 // block without the hand-over, for tests of what an effect does before it. The effect lives
 // in memory the harness allocates, optionally filled with a junk byte before
@@ -23,6 +27,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kiv/AudioBus.h"
@@ -31,6 +36,7 @@
 #include "kiv/Text.h"
 #include "tests/support/Buses.h"
 #include "tests/support/EffectHost.h"
+#include "tests/support/Stereo.h"
 
 namespace kivtest {
 
@@ -100,6 +106,16 @@ public:
         parameter(id).store(stored);
         effect_->postParameterChange(id);
     }
+
+    // The same for a parameter of the effect, from a stored or a shown value
+    // (a logarithmic parameter's frequency, a list's index).
+    EffectHarness& post(kiv::Parameter& p, float stored)
+    {
+        p.store(stored);
+        effect_->postParameterChange(p.id);
+        return *this;
+    }
+    EffectHarness& postShown(kiv::Parameter& p, float shown) { return post(p, p.fromExternal(shown)); }
 
     // The posted ids handed over, as at the start of every block.
     void handOver() { effect_->dispatchPendingChanges(*effect_); }
@@ -173,6 +189,45 @@ public:
         Buses<Sample> out = filledBuses<Sample>(outputBuses, frames);
         for (std::size_t at = 0; at < frames; at += blockFrames)
             block(in, out, at, static_cast<std::uint32_t>(std::min(blockFrames, frames - at)));
+        return out;
+    }
+
+    // One stereo signal in blocks of `blockFrames` (the last may be shorter;
+    // 0: one block), each after the hand-over, on buses of `Sample` (by
+    // default the signal's own type; inputs are rounded to it, outputs come
+    // back as the signal's type). An empty signal makes one empty block.
+    // Output buffers start at -99, so a frame the
+    // effect leaves unwritten shows.
+    template <class Sample = void, class Value>
+    StereoOf<Value> run(const StereoOf<Value>& in, std::size_t blockFrames = 512)
+    {
+        static_assert(inputBuses == 1 && outputBuses == 1);
+        using S = std::conditional_t<std::is_void_v<Sample>, Value, Sample>;
+        const std::size_t frames = in.size();
+        if (blockFrames == 0)
+            blockFrames = std::max<std::size_t>(frames, 1);
+        StereoOf<Value> out(frames);
+        std::vector<S> il(blockFrames), ir(blockFrames), ol(blockFrames), orr(blockFrames);
+        std::size_t at = 0;
+        do { // an empty signal still makes one empty block
+            const std::size_t n = std::min(blockFrames, frames - at);
+            for (std::size_t i = 0; i < n; ++i) {
+                il[i] = static_cast<S>(in.left[at + i]);
+                ir[i] = static_cast<S>(in.right[at + i]);
+                ol[i] = orr[i] = S(-99);
+            }
+            S* inChannels[] = {il.data(), ir.data()};
+            S* outChannels[] = {ol.data(), orr.data()};
+            const kiv::AudioBus<S> input{false, inChannels, 2};
+            kiv::AudioBus<S> output{false, outChannels, 2};
+            handOver();
+            effect_->process(&input, &output, static_cast<std::uint32_t>(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                out.left[at + i] = static_cast<Value>(ol[i]);
+                out.right[at + i] = static_cast<Value>(orr[i]);
+            }
+            at += n;
+        } while (at < frames);
         return out;
     }
 

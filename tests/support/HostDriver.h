@@ -10,6 +10,7 @@
 //   set(id, stored)          a stored value for the next block
 //   play(tempo)              a playing transport at this tempo from the next
 //                            block on, its position following the frames processed
+//   stop()                   no transport from the next block on
 //   setHostValue(id, v)      the host's own value for the next block (CLAP: the
 //                            stored value; VST3: normalised)
 //   hostValueOf(id, text)    the host's value for a typed text, as the plug-in reads it
@@ -23,6 +24,13 @@
 //   storedValue(id)          a parameter's stored value as the host reads it
 //                            (VST3: mapped back over the stored ranges)
 //   meter()                  the gain reduction measured since the last call (dB)
+//   pause()                  processing stopped and started again, as a host
+//                            does between two playbacks (the plug-in resets)
+//   parameterCount(), parameterName(index), parameterId(index),
+//   automatable(index)       the parameter list as the host shows it
+//   text(id, stored)         the text the plug-in shows for a stored value
+//                            (CLAP with the unit, VST3 without)
+//   storedFromText(id, text) the stored value a typed text gives
 //
 // Stored values go to VST3 normalised over the stored ranges the test gives.
 

@@ -60,6 +60,7 @@ public:
         playingTempo = tempo;
         framesPlayed = 0;
     }
+    void stop() { playingTempo.reset(); }
     void setHostValue(std::uint32_t id, double normalized) { pending.push_back({id, normalized}); }
     std::optional<double> hostValueOf(std::uint32_t id, const char* text) const { return plugin->valueOf(id, text); }
 
@@ -149,6 +150,47 @@ public:
         if (!info)
             throw std::runtime_error("no gain-reduction interface");
         return info->getGainReductionValueInDb();
+    }
+
+    void pause()
+    {
+        plugin->processor->setProcessing(false);
+        plugin->setActive(false);
+        plugin->setActive(true);
+        plugin->processor->setProcessing(true);
+    }
+
+    std::uint32_t parameterCount() const
+    {
+        return static_cast<std::uint32_t>(plugin->controller->getParameterCount());
+    }
+    std::string parameterName(std::uint32_t index) const
+    {
+        return vst3host::narrow(plugin->parameterInfo(static_cast<Steinberg::int32>(index)).title);
+    }
+    std::uint32_t parameterId(std::uint32_t index) const
+    {
+        return plugin->parameterInfo(static_cast<Steinberg::int32>(index)).id;
+    }
+    bool automatable(std::uint32_t index) const
+    {
+        return (plugin->parameterInfo(static_cast<Steinberg::int32>(index)).flags &
+                Steinberg::Vst::ParameterInfo::kCanAutomate) != 0;
+    }
+    std::string text(std::uint32_t id, float stored) const
+    {
+        return plugin->text(id, normaliseStored(ranges, id, stored));
+    }
+    // The normalised value of the text mapped back over the stored range.
+    std::optional<double> storedFromText(std::uint32_t id, const std::string& text) const
+    {
+        const std::optional<double> normalized = plugin->valueOf(id, text);
+        if (!normalized)
+            return std::nullopt;
+        for (const StoredRange& r : ranges)
+            if (r.id == id)
+                return *normalized * (static_cast<double>(r.max) - r.min) + r.min;
+        throw std::out_of_range("no stored range for id " + std::to_string(id));
     }
 
     vst3host::RecordingHandler handler; // declared first: outlives the instance

@@ -44,7 +44,7 @@ TEST(Controller, ListsParametersInTheEffectsOrder)
         {2, "Mix", "%", ParameterInfo::kCanAutomate, 0, 1.0},
         {3, "Probe", "", list, 3, 0.0},
         {4, "Bypass", "", list, 1, 0.0},
-        {5, "Latency", "samples", ParameterInfo::kCanAutomate, 0, 0.0},
+        {5, "Latency", "samples", ParameterInfo::kCanAutomate, 4096, 0.0}, // whole numbers 0..4096
     };
     ASSERT_EQ(plugin->controller->getParameterCount(), 7);
     for (int32 i = 0; i < 7; ++i) {

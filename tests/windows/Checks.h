@@ -34,5 +34,8 @@ StateBytes checkClap(const std::string& library, Report& report);
 void checkVst3(const std::string& bundle, const StateBytes& clapStates, Report& report);
 // Typed list entries read back, and finite output again after a NaN block.
 void checkClapRobustness(const std::string& library);
+// Every text shown reads back through both standards (tests/hostview/
+// TextProbes.h); the texts shown go to the report.
+void checkTexts(const std::string& bundles, const std::string& name, Report& report);
 
 } // namespace plugincheck

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
         const auto states = plugincheck::checkClap(bundles + "/" + name + ".clap", report);
         plugincheck::checkVst3(bundles + "/" + name + ".vst3", states, report);
         plugincheck::checkClapRobustness(bundles + "/" + name + ".clap");
+        plugincheck::checkTexts(bundles, name, report);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
         passed = false;
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("%s: entry points, instance, audio, state, hosting sequences, typed entries and recovery checked%s\n", name.c_str(),
-                argc == 5 ? ", same as the reference" : "");
+    std::printf("%s: entry points, instance, audio, state, hosting sequences, typed entries, texts read back and "
+                "recovery checked%s\n",
+                name.c_str(), argc == 5 ? ", same as the reference" : "");
     return 0;
 }

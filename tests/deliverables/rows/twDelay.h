@@ -43,7 +43,8 @@ inline const Deliverable& rowOf<Delay::Plugin>()
                   {7, std::log2(10000.0f), "10000.0"}, {0, 0.0f, "1.000"}, {10, 0.0f, "1.00"},
                   {18, -12.0f, "-12.0"}, {1, 1.0f, "1/8 note"}, {12, 3.0f, "L+R In"}},
         .parsed = {{5, "75", 50.0f}, {5, "120 %", 100.0f}, {0, "4", 2.0f}, {19, "Tape", 1.0f},
-                   {7, "1000 Hz", std::log2(1000.0f)}},
+                   {7, "1000 Hz", std::log2(1000.0f)}, {6, "<off> Hz", std::log2(20.0f)},
+                   {7, " OFF ", std::log2(20000.0f)}},
     };
     return row;
 }

@@ -1,4 +1,4 @@
-#include "tests/realtime/PluginList.h"
+#include "tests/realtime/Noise.h"
 
 #include <cstdint>
 
