@@ -20,7 +20,7 @@ constexpr std::size_t blockFrames = 256;
 // A quarter second after the change.
 constexpr int blocksAfter = 48;
 
-using Case = std::tuple<std::string, Standard>;
+using Case = DeliverableCase;
 
 class ListAutomation : public testing::TestWithParam<Case> {};
 
@@ -76,19 +76,8 @@ TEST_P(ListAutomation, AppliesAtTheBlockItArrivesIn)
     EXPECT_GT(heard, 0) << "no list change of " << name << " is heard at its heavy setting";
 }
 
-std::vector<Case> cases()
-{
-    std::vector<Case> all;
-    for (const std::string& name : deliverables())
-        for (const Standard standard : {Standard::Clap, Standard::Vst3})
-            all.emplace_back(name, standard);
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Deliverables, ListAutomation, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::get<0>(info.param) + "_" + standardName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Deliverables, ListAutomation, testing::ValuesIn(deliverableCases()),
+                         [](const testing::TestParamInfo<DeliverableCase>& info) { return caseName(info.param); });
 
 } // namespace
 } // namespace hostview

@@ -250,7 +250,7 @@ void checkJumps(Standard standard, const std::string& name, std::size_t inputBus
     }
 }
 
-using Case = std::tuple<std::string, Standard>;
+using Case = DeliverableCase;
 
 class ParameterJumps : public testing::TestWithParam<Case> {};
 
@@ -273,19 +273,8 @@ TEST_P(ParameterJumps, StayWithinTheSteadyPeaksOfBothSettings)
                 checkJumps(standard, name, probe->inputBuses(), p, setting, settingName);
 }
 
-std::vector<Case> cases()
-{
-    std::vector<Case> all;
-    for (const std::string& name : deliverables())
-        for (const Standard standard : {Standard::Clap, Standard::Vst3})
-            all.emplace_back(name, standard);
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Deliverables, ParameterJumps, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             return std::get<0>(info.param) + "_" + standardName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Deliverables, ParameterJumps, testing::ValuesIn(deliverableCases()),
+                         [](const testing::TestParamInfo<DeliverableCase>& info) { return caseName(info.param); });
 
 } // namespace
 } // namespace hostview

@@ -19,6 +19,17 @@ std::vector<std::string> deliverables() { return kivtest::builtDeliverables(); }
 
 const char* standardName(Standard standard) { return standard == Standard::Clap ? "Clap" : "Vst3"; }
 
+std::vector<DeliverableCase> deliverableCases()
+{
+    std::vector<DeliverableCase> all;
+    for (const std::string& name : deliverables())
+        for (const Standard standard : {Standard::Clap, Standard::Vst3})
+            all.emplace_back(name, standard);
+    return all;
+}
+
+std::string caseName(const DeliverableCase& c) { return std::get<0>(c) + "_" + standardName(std::get<1>(c)); }
+
 Buses silence(std::size_t count, std::size_t frames) { return kivtest::filledBuses<float>(count, frames); }
 
 Buses Noise::next(std::size_t count, std::size_t frames)

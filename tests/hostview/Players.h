@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kiv/dsp/Random.h"
@@ -20,6 +21,12 @@ std::vector<std::string> deliverables();
 
 enum class Standard { Clap, Vst3 };
 const char* standardName(Standard standard);
+
+// Every deliverable through each standard, for tests that run once per pair,
+// and the pair's test name (twName_Clap, twName_Vst3).
+using DeliverableCase = std::tuple<std::string, Standard>;
+std::vector<DeliverableCase> deliverableCases();
+std::string caseName(const DeliverableCase& c);
 
 // Per bus, two channels of one block.
 using Buses = kivtest::Buses<float>;

@@ -97,7 +97,7 @@ TEST_P(Tail, FollowsWhatPlays)
 // changes, a VST3 host (through a restart, which also announces latency)
 // when it grows beyond the value the host read, and neither while the
 // settings stay. Here the tail moves to the heavy setting's and back.
-class TailNotice : public testing::TestWithParam<std::tuple<std::string, Standard>> {};
+class TailNotice : public testing::TestWithParam<DeliverableCase> {};
 
 TEST_P(TailNotice, TheHostHearsOfANewOne)
 {
@@ -197,19 +197,8 @@ std::vector<Row> rows()
 INSTANTIATE_TEST_SUITE_P(Deliverables, Tail, testing::ValuesIn(rows()),
                          [](const testing::TestParamInfo<Row>& info) { return rowName(info.param); });
 
-std::vector<std::tuple<std::string, Standard>> noticeCases()
-{
-    std::vector<std::tuple<std::string, Standard>> all;
-    for (const std::string& name : deliverables())
-        for (const Standard standard : {Standard::Clap, Standard::Vst3})
-            all.emplace_back(name, standard);
-    return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Deliverables, TailNotice, testing::ValuesIn(noticeCases()),
-                         [](const testing::TestParamInfo<std::tuple<std::string, Standard>>& info) {
-                             return std::get<0>(info.param) + "_" + standardName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Deliverables, TailNotice, testing::ValuesIn(deliverableCases()),
+                         [](const testing::TestParamInfo<DeliverableCase>& info) { return caseName(info.param); });
 
 } // namespace
 } // namespace hostview
