@@ -14,23 +14,15 @@ static_assert(kiv::OffersTail<Plugin>);
 
 namespace {
 
-// One split's low or high side as a state-space filter: two bilinear
-// first-order sections (second order) or two Butterworth sections (fourth),
-// at the prewarped cutoff g. The ring depends only on the transfer function,
-// so any realisation of it serves.
+// One section of a split's low or high side, at the prewarped cutoff g: a
+// bilinear first-order section (second order, two of them in series) or a
+// Butterworth biquad (fourth order, likewise).
 kiv::LinearFilter firstOrder(double g, bool high)
 {
     // H = (b0 + b1 z^-1) / (1 + a1 z^-1)
     const double a1 = (g - 1.0) / (g + 1.0);
     const double b0 = high ? 1.0 / (g + 1.0) : g / (g + 1.0);
-    const double b1 = high ? -b0 : b0;
-    kiv::LinearFilter f;
-    f.size = 1;
-    f.a[0][0] = -a1;
-    f.b[0] = b1 - a1 * b0;
-    f.c[0] = 1.0;
-    f.d = b0;
-    return f;
+    return kiv::firstOrderSection(b0, high ? -b0 : b0, a1);
 }
 
 kiv::LinearFilter butterworth(double g, bool high)
@@ -39,18 +31,7 @@ kiv::LinearFilter butterworth(double g, bool high)
     const double a1 = 2.0 * (g * g - 1.0) * n;
     const double a2 = (1.0 - sqrt2 * g + g * g) * n;
     const double b0 = high ? n : g * g * n;
-    const double b1 = high ? -2.0 * n : 2.0 * b0;
-    const double b2 = b0;
-    kiv::LinearFilter f;
-    f.size = 2;
-    f.a[0][0] = -a1;
-    f.a[0][1] = 1.0;
-    f.a[1][0] = -a2;
-    f.b[0] = b1 - a1 * b0;
-    f.b[1] = b2 - a2 * b0;
-    f.c[0] = 1.0;
-    f.d = b0;
-    return f;
+    return kiv::biquadSection(b0, high ? -2.0 * n : 2.0 * b0, b0, a1, a2);
 }
 
 // The longer ring of a split's two sides after a second of full-scale noise.

@@ -29,30 +29,9 @@ double poleRadius(const Biquad& b)
 }
 
 // The sections as state-space filters of one channel (their s, or s1 and s2).
-kiv::LinearFilter asFilter(const FirstOrder& f)
-{
-    kiv::LinearFilter l;
-    l.size = 1;
-    l.a[0][0] = -f.a1;
-    l.b[0] = f.b1 - f.a1 * f.b0;
-    l.c[0] = 1.0;
-    l.d = f.b0;
-    return l;
-}
+kiv::LinearFilter asFilter(const FirstOrder& f) { return kiv::firstOrderSection(f.b0, f.b1, f.a1); }
 
-kiv::LinearFilter asFilter(const Biquad& b)
-{
-    kiv::LinearFilter l;
-    l.size = 2;
-    l.a[0][0] = -b.a1;
-    l.a[0][1] = 1.0;
-    l.a[1][0] = -b.a2;
-    l.b[0] = b.b1 - b.a1 * b.b0;
-    l.b[1] = b.b2 - b.a2 * b.b0;
-    l.c[0] = 1.0;
-    l.d = b.b0;
-    return l;
-}
+kiv::LinearFilter asFilter(const Biquad& b) { return kiv::biquadSection(b.b0, b.b1, b.b2, b.a1, b.a2); }
 
 } // namespace
 

@@ -64,6 +64,31 @@ double energy(int n, const Matrix& q, const Matrix& m, const Matrix& p)
 
 } // namespace
 
+LinearFilter firstOrderSection(double b0, double b1, double a1)
+{
+    LinearFilter f;
+    f.size = 1;
+    f.a[0][0] = -a1;
+    f.b[0] = b1 - a1 * b0;
+    f.c[0] = 1.0;
+    f.d = b0;
+    return f;
+}
+
+LinearFilter biquadSection(double b0, double b1, double b2, double a1, double a2)
+{
+    LinearFilter f;
+    f.size = 2;
+    f.a[0][0] = -a1;
+    f.a[0][1] = 1.0;
+    f.a[1][0] = -a2;
+    f.b[0] = b1 - a1 * b0;
+    f.b[1] = b2 - a2 * b0;
+    f.c[0] = 1.0;
+    f.d = b0;
+    return f;
+}
+
 LinearFilter inSeries(const LinearFilter& first, const LinearFilter& second)
 {
     // States (first's, second's); second's input is C1 s1 + D1 x.

@@ -39,6 +39,13 @@ struct LinearFilter {
     double d = 0.0;
 };
 
+// A first-order section (b0 + b1 z^-1) / (1 + a1 z^-1) and a biquad
+// (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2), in the transposed
+// direct form's states. The ring depends only on the transfer function, so
+// any realisation of it serves.
+LinearFilter firstOrderSection(double b0, double b1, double a1);
+LinearFilter biquadSection(double b0, double b1, double b2, double a1, double a2);
+
 // `first` feeding `second`.
 LinearFilter inSeries(const LinearFilter& first, const LinearFilter& second);
 
