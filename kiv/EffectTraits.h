@@ -73,12 +73,25 @@ concept OffersGainReduction = requires(T& effect) {
     { effect.gainReductionDb() } -> std::convertible_to<float>;
 };
 
+// An effect whose parameters drive costly derived work (filter designs,
+// glides, tail estimates) keeps parameterChanged cheap, since it may run for
+// every event a host sends, and offers `void updateDerived()` for the rest:
+// dispatchPendingChanges calls it once a block, after every parameter change
+// of the block and before its audio (also after a CLAP flush's events). It
+// works from the values that stand then, whatever path they took to get
+// there; it never allocates or throws.
+template <class T>
+concept DefersDerivedWork = requires(T& effect) { effect.updateDerived(); };
+
 // An effect whose output can go on after its input falls silent offers
 // `std::uint32_t tailFrames() const`: for how many frames, from its current
 // settings and sample rate (a delay line's longest delay, a reverb's decay to
 // about -90 dB), or `infiniteTail` while it may ring for ever (a delay whose
 // loop sustains itself). It reads only atomics and members the audio thread writes
 // between blocks, so any thread may call it; it never allocates or throws.
+// Hosts ask for it now and then, not in every block (a CLAP adapter looks at
+// a moving tail at most every kiv::tailCheckFrames frames), so it may work
+// the tail out when asked.
 inline constexpr std::uint32_t infiniteTail = 0xffffffffu;
 template <class T>
 concept OffersTail = requires(const T& effect) {

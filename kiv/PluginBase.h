@@ -29,22 +29,28 @@ public:
     // never call it on the audio thread.
     void postParameterChange(std::uint32_t id);
 
-    // Audio thread, once per block before the effect's process: takes the
-    // posted ids if the lock is free and calls effect.parameterChanged for each,
-    // in ascending order. When the lock is busy nothing is dispatched and the
-    // ids wait for the next block; `dispatching` keeps the last hand-over.
+    // Audio thread, once per block before the effect's process and after the
+    // block's own parameter changes: takes the posted ids if the lock is free
+    // and calls effect.parameterChanged for each, in ascending order. When the
+    // lock is busy nothing is dispatched and the ids wait for the next block;
+    // `dispatching` keeps the last hand-over. Either way the effect's deferred
+    // work then runs (kiv::DefersDerivedWork), once for the whole block.
     // Returns whether parameterChanged ran for any id.
     template <class Effect>
     bool dispatchPendingChanges(Effect& effect)
     {
-        if (!mutex.try_lock())
-            return false;
-        pendingChanges.swap(dispatching);
-        pendingChanges.clear();
-        mutex.unlock();
-        for (const std::uint32_t id : dispatching)
-            effect.parameterChanged(id);
-        return !dispatching.empty();
+        bool dispatched = false;
+        if (mutex.try_lock()) {
+            pendingChanges.swap(dispatching);
+            pendingChanges.clear();
+            mutex.unlock();
+            for (const std::uint32_t id : dispatching)
+                effect.parameterChanged(id);
+            dispatched = !dispatching.empty();
+        }
+        if constexpr (requires { effect.updateDerived(); })
+            effect.updateDerived();
+        return dispatched;
     }
 
     // Stores the values of a decoded state section (shown values) into the

@@ -66,27 +66,22 @@ void Plugin::setSampleRate(std::int32_t rate)
 
 void Plugin::reset() { crossover.reset(); }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
 {
-    switch (id) {
-    case SplitFreq1:
+    const kiv::ChangedIds moved = changed.take();
+    if (moved.has(SplitFreq1))
         updateSplit1();
-        break;
-    case SplitFreq2:
+    if (moved.has(SplitFreq2))
         updateSplit2();
-        break;
-    case FilterOrder:
+    if (moved.has(FilterOrder))
         crossover.setOrder4(filterOrder.index() != 0);
-        updateTail();
-        break;
-    default:
-        break;
-    }
 }
 
 // Each split rings as its low and high sides do; with three bands a signal
 // may pass both splits, one ring feeding the other.
-void Plugin::updateTail()
+std::uint32_t Plugin::tailFrames() const
 {
     const bool order4 = filterOrder.index() != 0;
     const double g1 = warpedCutoff(std::exp2(splitFreq1.modulated()), samplePeriod);
@@ -95,14 +90,10 @@ void Plugin::updateTail()
         const double g2 = warpedCutoff(std::exp2(splitFreq2.modulated()), samplePeriod);
         frames += splitRing(g2, order4, sampleRate);
     }
-    tail.store(frames, std::memory_order_relaxed);
+    return frames;
 }
 
-void Plugin::updateSplit1()
-{
-    crossover.setSplit1(warpedCutoff(std::exp2(splitFreq1.modulated()), samplePeriod));
-    updateTail();
-}
+void Plugin::updateSplit1() { crossover.setSplit1(warpedCutoff(std::exp2(splitFreq1.modulated()), samplePeriod)); }
 
 // The band count follows the stored value alone, so modulation moves split 2
 // but never switches between two and three bands.
@@ -110,7 +101,6 @@ void Plugin::updateSplit2()
 {
     crossover.setThreeBand(static_cast<double>(splitFreq2.fraction()) < 0.999);
     crossover.setSplit2(warpedCutoff(std::exp2(splitFreq2.modulated()), samplePeriod));
-    updateTail();
 }
 
 } // namespace Bandcleave

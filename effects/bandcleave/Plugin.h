@@ -5,11 +5,11 @@
 // carries zeros. No latency; the filters ring on after the input stops.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "effects/bandcleave/Crossover.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/FlushToZero.h"
 
@@ -29,8 +29,12 @@ public:
     // Main thread. A rate of 0 or below is ignored.
     void setSampleRate(std::int32_t rate);
     void reset();
-    // Audio thread, between blocks.
+    // Audio thread, between blocks, for every change a host sends: notes
+    // what moved.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: the splits that moved
+    // take their new cutoffs (gliding where they hold signal, see Crossover).
+    void updateDerived();
 
     // Audio thread. Reads channels 0 and 1 of input bus 0 and writes channels
     // 0 and 1 of output buses 0, 1 and 2 for every frame; buses without two
@@ -53,8 +57,9 @@ public:
     const Crossover& dsp() const { return crossover; }
 
     // Any thread: frames until what a second of full-scale noise leaves in
-    // the splits' filters is below -90 dBFS (kiv/dsp/NoiseRing.h).
-    std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
+    // the splits' filters of the current settings is below -90 dBFS
+    // (kiv/dsp/NoiseRing.h), worked out when asked.
+    std::uint32_t tailFrames() const;
 
     //                           id           name            unit  min     max       initial  decimals
     kiv::ParameterEnum filterOrder{FilterOrder, "Filter Order",       orderNames,               0};
@@ -70,12 +75,11 @@ private:
 
     void updateSplit1();
     void updateSplit2();
-    void updateTail();
 
     Crossover crossover;
     double samplePeriod = 1.0 / 44100.0;
     std::uint32_t sampleRate = 44100;
-    std::atomic<std::uint32_t> tail{0};
+    kiv::ChangedIds changed;
 };
 
 } // namespace Bandcleave

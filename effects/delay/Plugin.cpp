@@ -34,6 +34,7 @@ Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
     updateRateDerived();
     for (const kiv::Parameter* p : params)
         parameterChanged(p->id);
+    updateDerived();
 }
 
 void Plugin::setSampleRate(std::int32_t rate)
@@ -75,47 +76,36 @@ void Plugin::recover()
     lowCutFilter.reset();
 }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
 {
-    switch (id) {
-    case Feedback: {
+    const kiv::ChangedIds moved = changed.take();
+    if (moved.empty())
+        return;
+    if (moved.has(Feedback)) {
         // The shown percentage as a fraction, following the host's modulation.
         feedbackAmount = static_cast<double>(feedback.toExternal(feedback.modulated())) * 0.01;
         if (feedbackAmount > 0.0)
             feedbackLog2 = std::log2(feedbackAmount);
-        refreshTail();
-        break;
     }
-    case LowCut:
+    if (moved.has(LowCut))
         updateLowCut();
-        refreshTail();
-        break;
-    case HighCut:
+    if (moved.has(HighCut))
         updateHighCut();
-        refreshTail();
-        break;
-    case ModDepth: updateModDepth(); break;
-    case ModRate: updateModRate(); break;
-    case PingPong: {
+    if (moved.has(ModDepth))
+        updateModDepth();
+    if (moved.has(ModRate))
+        updateModRate();
+    if (moved.has(PingPong)) {
         const long mode = pingPong.index();
         inputMask = {mode == 1 ? 0ull : ~0ull, mode == 2 ? 0ull : ~0ull};
-        refreshTail();
-        break;
     }
-    case Width:
-    case Mix:
-    case Output:
+    if (moved.hasAny({Width, Mix, Output}))
         updateGains();
+    if (moved.hasAny({Feedback, LowCut, HighCut, PingPong, Width, Mix, Output, DelayFactorL, DelayBase, DelayFactorR,
+                      DelayLink, Input, Character}))
         refreshTail();
-        break;
-    case DelayFactorL:
-    case DelayBase:
-    case DelayFactorR:
-    case DelayLink:
-    case Input:
-    case Character: refreshTail(); break;
-    default: break;
-    }
 }
 
 void Plugin::updateLowCut()

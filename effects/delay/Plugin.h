@@ -19,6 +19,7 @@
 #include "effects/delay/Parameters.h"
 #include "effects/delay/WowFilter.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/OnePole.h"
 #include "kiv/dsp/Pair.h"
@@ -60,9 +61,13 @@ public:
     // Clears the line and the cut filters; the delay starts at the last
     // block's target without a glide.
     void reset();
-    // Audio thread, between blocks: recomputes what derives from one
-    // parameter. Unknown ids do nothing.
+    // Audio thread, between blocks, for every change a host sends: notes
+    // what moved.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: recomputes what derives
+    // from the parameters that moved, and the tail they give, so that a host
+    // hears of a new tail before the block plays.
+    void updateDerived();
     // Audio thread. Reads channels 0 and 1 of input and output bus 0, which
     // may share memory; never marks the output silent.
     template <class Sample>
@@ -156,6 +161,7 @@ private:
     bool echoKnown = false;
     Pair echoCounts;
     std::atomic<std::uint32_t> tail{0};
+    kiv::ChangedIds changed;
 };
 
 } // namespace Delay

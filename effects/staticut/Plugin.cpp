@@ -33,6 +33,48 @@ kiv::LinearFilter asFilter(const FirstOrder& f) { return kiv::firstOrderSection(
 
 kiv::LinearFilter asFilter(const Biquad& b) { return kiv::biquadSection(b.b0, b.b1, b.b2, b.a1, b.a2); }
 
+// What the sections are designed from: the cutoff as a fraction of the
+// rate, the order (0 = 6 dB, 1 = 12 dB, 2 = 24 dB), the type and the edge.
+struct SectionSettings {
+    double w;
+    std::int32_t order;
+    bool highpass;
+    bool sharp;
+};
+
+// Designs the sections `s.order` uses; the others keep their coefficients.
+void designSections(const SectionSettings& s, FirstOrder& firstOrder, Biquad& section1, Biquad& section2)
+{
+    using namespace design;
+    switch (s.order) {
+    case 0:
+        if (s.highpass)
+            firstOrderHighpass(firstOrder, highpassRatio(s.w));
+        else
+            firstOrderLowpass(firstOrder, s.w);
+        break;
+    case 1: {
+        const double d = s.sharp ? butterworthDamping : softDamping;
+        if (s.highpass)
+            secondOrderHighpass(section1, highpassRatio(s.w), d);
+        else
+            secondOrderLowpass(section1, s.w, d, poleFrequency(d));
+        break;
+    }
+    case 2:
+        if (s.highpass) {
+            secondOrderHighpass(section1, highpassRatio(s.w), s.sharp ? sharpDamping1 : softDamping);
+            secondOrderHighpass(section2, highpassRatio(s.w), s.sharp ? sharpDamping2 : softDamping);
+        } else {
+            secondOrderLowpass(section1, s.w, s.sharp ? sharpDamping1 : softDamping, s.sharp ? sharpPole1 : 0.0);
+            secondOrderLowpass(section2, s.w, s.sharp ? sharpDamping2 : softDamping, s.sharp ? sharpPole2 : 0.0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
@@ -49,43 +91,39 @@ void Plugin::setSampleRate(std::int32_t rate)
 
 void Plugin::reset() { clearStates(); }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
 {
-    switch (id) {
-    case Type:
+    const kiv::ChangedIds moved = changed.take();
+    if (moved.hasAny({Type, Order, Edge})) {
         filterType = static_cast<std::int32_t>(type.index());
-        break;
-    case Order:
         // Stored values are clamped to the list, so this only guards the switch in process.
         filterOrder = static_cast<std::int32_t>(std::clamp(order.index(), 0L, 2L));
-        break;
-    case Edge:
         edgeMode = static_cast<std::int32_t>(edge.index());
-        break;
-    case Cutoff: {
-        // The states run on, carried over to the new design.
-        const double before = designRatio();
-        const double a1Before[] = {section1.a1, section2.a1};
         cutoffHz = static_cast<double>(std::exp2(cutoff.modulated()));
         updateCoefficients();
-        const double after = designRatio();
-        if (after != before && filterOrder >= 1) {
-            // A high-pass rings with the low band it takes away, of which a
-            // lower cutoff takes away about that fraction; carried whole, it
-            // plays back as a step of up to twice full scale.
-            const double ratio = after / before;
-            const double level = filterType != 0 && ratio < 1.0 ? ratio : 1.0;
-            section1.carryState(a1Before[0], ratio, level);
-            if (filterOrder == 2)
-                section2.carryState(a1Before[1], ratio, level);
-        }
+        clearStates();
         return;
     }
-    default:
+    if (!moved.has(Cutoff))
         return;
-    }
+    // The states run on, carried over to the new design.
+    const double before = designRatio();
+    const double a1Before[] = {section1.a1, section2.a1};
+    cutoffHz = static_cast<double>(std::exp2(cutoff.modulated()));
     updateCoefficients();
-    clearStates();
+    const double after = designRatio();
+    if (after != before && filterOrder >= 1) {
+        // A high-pass rings with the low band it takes away, of which a
+        // lower cutoff takes away about that fraction; carried whole, it
+        // plays back as a step of up to twice full scale.
+        const double ratio = after / before;
+        const double level = filterType != 0 && ratio < 1.0 ? ratio : 1.0;
+        section1.carryState(a1Before[0], ratio, level);
+        if (filterOrder == 2)
+            section2.carryState(a1Before[1], ratio, level);
+    }
 }
 
 double Plugin::designRatio() const
@@ -96,65 +134,37 @@ double Plugin::designRatio() const
 
 void Plugin::updateCoefficients()
 {
-    using namespace design;
-    const double w = cutoffHz / static_cast<double>(sampleRate);
-    const bool highpass = filterType != 0;
-    const bool sharp = edgeMode == 1;
-    switch (filterOrder) {
-    case 0:
-        if (highpass)
-            firstOrderHighpass(firstOrder, highpassRatio(w));
-        else
-            firstOrderLowpass(firstOrder, w);
-        break;
-    case 1: {
-        const double d = sharp ? butterworthDamping : softDamping;
-        if (highpass)
-            secondOrderHighpass(section1, highpassRatio(w), d);
-        else
-            secondOrderLowpass(section1, w, d, poleFrequency(d));
-        break;
-    }
-    case 2:
-        if (highpass) {
-            secondOrderHighpass(section1, highpassRatio(w), sharp ? sharpDamping1 : softDamping);
-            secondOrderHighpass(section2, highpassRatio(w), sharp ? sharpDamping2 : softDamping);
-        } else {
-            secondOrderLowpass(section1, w, sharp ? sharpDamping1 : softDamping, sharp ? sharpPole1 : 0.0);
-            secondOrderLowpass(section2, w, sharp ? sharpDamping2 : softDamping, sharp ? sharpPole2 : 0.0);
-        }
-        break;
-    default:
-        break;
-    }
-    updateTail();
+    designSections({cutoffHz / static_cast<double>(sampleRate), filterOrder, filterType != 0, edgeMode == 1},
+                   firstOrder, section1, section2);
 }
 
-void Plugin::updateTail()
+std::uint32_t Plugin::tailFrames() const
 {
+    const SectionSettings settings{static_cast<double>(std::exp2(cutoff.modulated())) / static_cast<double>(sampleRate),
+                                   static_cast<std::int32_t>(std::clamp(order.index(), 0L, 2L)), type.index() != 0,
+                                   edge.index() == 1};
+    FirstOrder f;
+    Biquad b1, b2;
+    designSections(settings, f, b1, b2);
     kiv::LinearFilter filter;
     double radius = 0.0;
-    bool oscillates = false;
-    switch (filterOrder) {
+    switch (settings.order) {
     case 0:
-        filter = asFilter(firstOrder);
-        radius = std::fabs(firstOrder.a1);
+        filter = asFilter(f);
+        radius = std::fabs(f.a1);
         break;
     case 1:
-        filter = asFilter(section1);
-        radius = poleRadius(section1);
-        oscillates = edgeMode == 1; // Soft sections have a double real pole
-
-        break;
-    case 2:
-        filter = kiv::inSeries(asFilter(section1), asFilter(section2));
-        radius = std::max(poleRadius(section1), poleRadius(section2));
-        oscillates = edgeMode == 1;
+        filter = asFilter(b1);
+        radius = poleRadius(b1);
         break;
     default:
+        filter = kiv::inSeries(asFilter(b1), asFilter(b2));
+        radius = std::max(poleRadius(b1), poleRadius(b2));
         break;
     }
-    tail.store(kiv::noiseRingFrames(filter, sampleRate, radius, oscillates), std::memory_order_relaxed);
+    // Soft sections have a double real pole; Sharp ones ring.
+    const bool oscillates = settings.order >= 1 && settings.sharp;
+    return kiv::noiseRingFrames(filter, sampleRate, radius, oscillates);
 }
 
 void Plugin::clearStates()

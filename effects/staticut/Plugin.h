@@ -5,11 +5,11 @@
 // per frame; all transcendental functions run when a parameter or the rate
 // changes, never per sample.
 
-#include <atomic>
 #include <cstdint>
 
 #include "effects/staticut/Sections.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/Stereo.h"
 
@@ -25,15 +25,20 @@ public:
     void setSampleRate(std::int32_t rate);
     // Clears all five state pairs.
     void reset();
-    // Audio thread, between blocks. Type, Order and Edge restart the filter
-    // from silence; Cutoff carries the states over to the new design (see
-    // Biquad::carryState), so sweeps and jumps run on without a crack.
+    // Audio thread, between blocks, for every change a host sends: notes
+    // what moved. Type, Order and Edge take effect at once.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: redesigns the sections
+    // for what moved. Type, Order and Edge restart the filter from silence;
+    // Cutoff carries the states over to the new design (see
+    // Biquad::carryState), so sweeps and jumps run on without a crack.
+    void updateDerived();
     // Designs the sections the current order uses; the others keep theirs.
     void updateCoefficients();
-    // Frames until what a second of full-scale noise leaves in the active
-    // sections has rung down below -90 dBFS (kiv/dsp/NoiseRing.h).
-    std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
+    // Any thread: frames until what a second of full-scale noise leaves in
+    // the sections of the current settings has rung down below -90 dBFS
+    // (kiv/dsp/NoiseRing.h), worked out when asked.
+    std::uint32_t tailFrames() const;
 
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
@@ -88,11 +93,10 @@ private:
     // keep for good; they are cleared at the end of the block. Finite states
     // are left alone, so finite input is never changed by this.
     void recoverFromNonFinite();
-    void updateTail();
     // The cutoff as a fraction of the rate that the sections are designed at.
     double designRatio() const;
 
-    std::atomic<std::uint32_t> tail{0};
+    kiv::ChangedIds changed;
 };
 
 } // namespace Staticut

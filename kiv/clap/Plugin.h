@@ -111,11 +111,18 @@ public:
     }
     // Audio thread, after the block's parameter changes: when a setting moved
     // (here or in a flush), a tail other than the one told is announced
-    // (kiv::reportedTail's rounding keeps this rare).
-    void announceTail()
+    // (kiv::reportedTail's rounding keeps this rare). A setting that keeps
+    // moving has its tail looked at once every kiv::tailCheckFrames frames,
+    // and once more after it stops; `frames`, the block's, count after the look.
+    void announceTail(std::uint32_t frames)
     {
         if constexpr (OffersTail<T>) {
-            if (!tailUnchecked)
+            const bool due = tailUnchecked && framesSinceTailCheck >= tailCheckFrames;
+            if (due)
+                framesSinceTailCheck = 0;
+            const std::uint32_t room = tailCheckFrames - framesSinceTailCheck;
+            framesSinceTailCheck = frames >= room ? tailCheckFrames : framesSinceTailCheck + frames;
+            if (!due)
                 return;
             tailUnchecked = false;
             const std::uint32_t tail = reportedTail(plugin.tailFrames());
@@ -146,6 +153,8 @@ public:
     // while inactive: never both at once).
     std::atomic<std::uint32_t> toldTail{0};
     bool tailUnchecked = false;
+    // Frames processed since the tail was last looked at, up to tailCheckFrames.
+    std::uint32_t framesSinceTailCheck = tailCheckFrames;
     // True from creation until the first activate; read by updateParameter.
     std::atomic<bool> processing{true};
     // While activate runs the effect: a latency set then is announced by that

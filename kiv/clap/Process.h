@@ -59,7 +59,7 @@ template <class T>
 clap_process_status Plugin<T>::process(const clap_process& block)
 {
     handleEvents(block.in_events, block.out_events);
-    announceTail();
+    announceTail(block.frames_count);
     transport = toTransport(block.transport, sampleRate);
     std::array<AudioBus<float>, inputBusCount<T>> inputs{};
     std::array<AudioBus<float>, outputBusCount<T>> outputs{};

@@ -229,10 +229,9 @@ private:
 
     template <class Sample>
     void processBlock(ProcessData& data);
-    bool applyParameterChanges(ProcessData& data);
+    void applyParameterChanges(ProcessData& data);
     void takeEvents(ProcessData& data);
     void takeTransport(const ProcessData& data) noexcept;
-    void announceTail() noexcept;
     bool busesUsable(const ProcessData& data) const noexcept;
 
     boost::container::static_vector<Bus, inputCount> inputBuses;
@@ -245,13 +244,6 @@ private:
     IComponentHandler2* componentHandler2 = nullptr;
     // Written on the audio thread (setLatency from parameterChanged), read on the main thread.
     std::atomic<std::uint32_t> latency{0};
-    // The tail the host last read (getTailSamples, main thread), raised by the
-    // audio thread when it tells the host of a longer one. Nothing read yet
-    // counts as infinite: there is nothing to correct.
-    std::atomic<std::uint32_t> toldTail{infiniteTail};
-    // Set on the main thread when the rate may have changed; the next block
-    // then works the tail out again.
-    std::atomic<bool> tailUnchecked{true};
     kiv::Transport transport;
     const std::uint32_t chunkId;
 

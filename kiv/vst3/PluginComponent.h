@@ -180,7 +180,6 @@ tresult PLUGIN_API Plugin<T>::setupProcessing(ProcessSetup& setup)
         return kResultFalse;
     try {
         plugin.setSampleRate(static_cast<std::int32_t>(rate));
-        tailUnchecked.store(true, std::memory_order_relaxed);
         return kResultOk;
     } catch (...) {
         return kResultFalse;

@@ -160,35 +160,16 @@ void Plugin<T>::setLatency(std::uint32_t samples)
         componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
 }
 
-// Main thread. The effect's tail as kiv::reportedTail rounds it (kInfiniteTail
-// when it may ring for ever); the audio thread tells the host when the tail
-// grows beyond what it read here.
+// The host's thread, whenever it asks: the effect's tail for its current
+// settings, as kiv::reportedTail rounds it (kInfiniteTail when it may ring for
+// ever). VST3 has no notice for a new tail (a latency restart would make the
+// host deactivate us, which clears the effect mid-playback), so the host
+// learns of one the next time it asks.
 template <class T>
 uint32 PLUGIN_API Plugin<T>::getTailSamples()
 {
     static_assert(infiniteTail == Steinberg::Vst::kInfiniteTail);
-    const std::uint32_t tail = reportedTail(tailOf(plugin));
-    toldTail.store(tail, std::memory_order_relaxed);
-    return tail;
-}
-
-// Audio thread, after the block's parameter changes. The SDK has no restart
-// flag of its own for the tail: hosts read getTailSamples again when they
-// restart the component for a latency change, so a tail longer than the one
-// the host holds is announced that way. A shorter one is not: the host's
-// longer tail still covers the output, and the rounding of reportedTail
-// keeps an automated setting from restarting the component in every block.
-template <class T>
-void Plugin<T>::announceTail() noexcept
-{
-    if constexpr (OffersTail<T>) {
-        const std::uint32_t tail = reportedTail(plugin.tailFrames());
-        if (tail <= toldTail.load(std::memory_order_relaxed))
-            return;
-        toldTail.store(tail, std::memory_order_relaxed);
-        if (componentHandler != nullptr)
-            componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
-    }
+    return reportedTail(tailOf(plugin));
 }
 
 // The effect's thread. Reports a value the effect changed itself.

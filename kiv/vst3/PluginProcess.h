@@ -3,10 +3,10 @@
 // waits (the effect's lock is only tried), never allocates and never throws.
 //
 // Order within a block: discard last block's events; apply the last point of
-// each parameter queue; hand over the changes posted elsewhere; tell the host
-// of a longer tail; then, only when
-// every declared bus arrived with two usable channels, take note events and the
-// transport, run the effect and clear the outputs it declared silent.
+// each parameter queue; hand over the changes posted elsewhere (the effect's
+// deferred work follows, once); then, only when every declared bus arrived
+// with two usable channels, take note events and the transport, run the
+// effect and clear the outputs it declared silent.
 
 #include <algorithm>
 #include <array>
@@ -71,12 +71,8 @@ tresult PLUGIN_API Plugin<T>::process(ProcessData& data)
 {
     try {
         plugin.events.clear();
-        const bool automated = applyParameterChanges(data);
-        const bool handedOver = plugin.dispatchPendingChanges(plugin);
-        // The tail follows the settings and the rate: it is worked out again
-        // only when one of them moved.
-        if (automated || handedOver || tailUnchecked.exchange(false, std::memory_order_relaxed))
-            announceTail();
+        applyParameterChanges(data);
+        plugin.dispatchPendingChanges(plugin);
         if (!busesUsable(data))
             return kResultOk;
         takeEvents(data);
@@ -94,14 +90,12 @@ tresult PLUGIN_API Plugin<T>::process(ProcessData& data)
 }
 
 // Audio thread. Only the last point of a queue counts, from the block's start.
-// Returns whether parameterChanged ran for any parameter.
 template <class T>
-bool Plugin<T>::applyParameterChanges(ProcessData& data)
+void Plugin<T>::applyParameterChanges(ProcessData& data)
 {
     Steinberg::Vst::IParameterChanges* changes = data.inputParameterChanges;
     if (changes == nullptr)
-        return false;
-    bool changed = false;
+        return;
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
         Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(i);
@@ -124,12 +118,9 @@ bool Plugin<T>::applyParameterChanges(ProcessData& data)
         if (!v)
             continue;
         const float previous = p->get();
-        if (p->store(*v) && *v != previous) {
+        if (p->store(*v) && *v != previous)
             plugin.parameterChanged(id);
-            changed = true;
-        }
     }
-    return changed;
 }
 
 // Audio thread. Every declared bus must arrive with at least two channels and

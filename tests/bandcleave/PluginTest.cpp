@@ -93,6 +93,7 @@ TEST(BandcleavePlugin, BandCountFollowsTheStoredSecondSplit)
         p.splitFreq2.store(std::log2(c.shownHz));
         p.splitFreq2.modulate(c.modulation);
         p.parameterChanged(1);
+        p.updateDerived();
         EXPECT_EQ(p.dsp().isThreeBand(), c.threeBand) << c.shownHz << " Hz, modulation " << c.modulation;
     }
 }
@@ -104,11 +105,14 @@ TEST(BandcleavePlugin, FilterOrderSelectsFourthOrder)
     EXPECT_FALSE(p.dsp().isOrder4());
     p.filterOrder.store(1.0f);
     p.parameterChanged(2);
+    p.updateDerived();
     EXPECT_TRUE(p.dsp().isOrder4());
     p.filterOrder.store(0.4f);
     p.parameterChanged(2);
+    p.updateDerived();
     EXPECT_FALSE(p.dsp().isOrder4());
     p.parameterChanged(7); // unknown ids are ignored
+    p.updateDerived();
     EXPECT_EQ(h.host.requests() + h.host.transportReads, 0u);
 }
 
@@ -125,6 +129,7 @@ TEST(BandcleavePlugin, ModulationMovesTheSplits)
     modulated.effect().splitFreq2.modulate(1.0f);
     modulated.effect().parameterChanged(0);
     modulated.effect().parameterChanged(1);
+    modulated.effect().updateDerived();
     stored.set(Id::SplitFreq1, std::log2(500.0f));
     stored.set(Id::SplitFreq2, std::log2(2000.0f));
     EXPECT_EQ(runBlock(modulated, signal<float>(512)), runBlock(stored, signal<float>(512)));

@@ -64,6 +64,24 @@ TEST_F(ProcessTest, ValueEventsClampAndCallParameterChangedOnlyOnChange)
     EXPECT_EQ(host.paramValue(id::cutoff), static_cast<double>(std::log2(20.0f)));
 }
 
+// Every event reaches parameterChanged at once; the effect's deferred work
+// runs once, after all of them and the hand-over, before the audio.
+TEST_F(ProcessTest, DeferredWorkRunsOnceAfterTheBlocksEvents)
+{
+    useProbe(probe::changes);
+    EventList events;
+    events.paramValue(id::gain, -6.0).paramValue(id::gain, -3.0).paramMod(id::cutoff, 0.5);
+    events.paramValue(id::gain, -1.0);
+    host.processBlock(64, events);
+    EXPECT_EQ(changedIds(host.lastOutputs), (std::vector<clap_id>{id::gain, id::gain, id::cutoff, id::gain}));
+    const auto& right = host.lastOutputs.at(0).channels.at(1);
+    EXPECT_EQ(right.at(1), 1.0f);
+    EXPECT_EQ(right.at(2), 4.0f);
+
+    host.processBlock(64);
+    EXPECT_EQ(host.lastOutputs.at(0).channels.at(1).at(1), 1.0f); // also in a block without changes
+}
+
 TEST_F(ProcessTest, ModulationEventsCallParameterChangedOnlyOnChange)
 {
     useProbe(probe::changes);

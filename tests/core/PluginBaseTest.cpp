@@ -38,6 +38,26 @@ static_assert(kiv::Effect<RecordingEffect>);
 static_assert(kiv::inputBusCount<RecordingEffect> == 1 && kiv::outputBusCount<RecordingEffect> == 1);
 static_assert(!kiv::OffersGainReduction<RecordingEffect>);
 
+// Runs `f` while another thread holds the effect's lock, as a state load
+// on the main thread does.
+template <class F>
+void whileLockIsHeld(kiv::PluginBase& effect, F&& f)
+{
+    std::atomic<bool> locked{false}, release{false};
+    std::thread holder([&] {
+        effect.mutex.lock();
+        locked = true;
+        while (!release)
+            std::this_thread::yield();
+        effect.mutex.unlock();
+    });
+    while (!locked)
+        std::this_thread::yield();
+    f();
+    release = true;
+    holder.join();
+}
+
 class HandOver : public ::testing::Test {
 protected:
     kivtest::EffectHost host;
@@ -64,21 +84,11 @@ TEST_F(HandOver, BusyLockDefersEverythingToTheNextBlock)
     effect.changed.clear();
 
     effect.postParameterChange(1);
-    std::atomic<bool> locked{false}, release{false};
-    std::thread holder([&] {
-        effect.mutex.lock();
-        locked = true;
-        while (!release)
-            std::this_thread::yield();
-        effect.mutex.unlock();
+    whileLockIsHeld(effect, [&] {
+        effect.dispatchPendingChanges(effect);
+        EXPECT_TRUE(effect.changed.empty());
+        EXPECT_EQ(effect.dispatching, (kiv::PluginBase::IdSet{3, 5}));
     });
-    while (!locked)
-        std::this_thread::yield();
-    effect.dispatchPendingChanges(effect);
-    EXPECT_TRUE(effect.changed.empty());
-    EXPECT_EQ(effect.dispatching, (kiv::PluginBase::IdSet{3, 5}));
-    release = true;
-    holder.join();
 
     effect.dispatchPendingChanges(effect);
     EXPECT_EQ(effect.changed, (std::vector<std::uint32_t>{1}));
@@ -108,6 +118,39 @@ TEST_F(HandOver, ConcurrentPostsReachTheAudioSideExactlyOnce)
     ASSERT_EQ(seen.size(), count);
     for (std::uint32_t id = 0; id < count; ++id)
         EXPECT_EQ(seen[id], id);
+}
+
+// An effect that defers its derived work, logging its calls in order: an id
+// for parameterChanged, -1 for updateDerived.
+struct DeferringEffect : RecordingEffect {
+    using RecordingEffect::RecordingEffect;
+    void parameterChanged(std::uint32_t id) { calls.push_back(static_cast<int>(id)); }
+    void updateDerived() { calls.push_back(-1); }
+    std::vector<int> calls;
+};
+static_assert(kiv::DefersDerivedWork<DeferringEffect>);
+static_assert(!kiv::DefersDerivedWork<RecordingEffect>);
+
+// Once a block, after every change of the block, whether the hand-over took
+// ids, found none, or found the lock busy.
+TEST(DeferredWork, FollowsEveryHandOverOnce)
+{
+    kivtest::EffectHost host;
+    DeferringEffect effect{host};
+    effect.parameterChanged(1); // a host event of the block, before the hand-over
+    effect.postParameterChange(7);
+    effect.postParameterChange(0);
+    effect.dispatchPendingChanges(effect);
+    EXPECT_EQ(effect.calls, (std::vector<int>{1, 0, 7, -1}));
+
+    effect.calls.clear();
+    effect.dispatchPendingChanges(effect);
+    EXPECT_EQ(effect.calls, (std::vector<int>{-1}));
+
+    effect.calls.clear();
+    effect.postParameterChange(8);
+    whileLockIsHeld(effect, [&] { effect.dispatchPendingChanges(effect); });
+    EXPECT_EQ(effect.calls, (std::vector<int>{-1}));
 }
 
 TEST(EventQueue, PopsInTimeOrderAndNeverGrows)

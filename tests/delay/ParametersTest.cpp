@@ -115,11 +115,13 @@ TEST(DelayParameters, CutTextsSayOffWhereTheFilterIsBypassed)
     for (float shown : {20.0f, 20.09f, 20.1f, 500.0f}) {
         p.lowCut.store(p.lowCut.fromExternal(shown));
         p.parameterChanged(Plugin::LowCut);
+        p.updateDerived();
         EXPECT_EQ(p.lowCutOn, text(p.lowCut, shown) != "<off>") << shown;
     }
     for (float shown : {20000.0f, 19910.0f, 19900.0f, 500.0f}) {
         p.highCut.store(p.highCut.fromExternal(shown));
         p.parameterChanged(Plugin::HighCut);
+        p.updateDerived();
         EXPECT_EQ(p.highCutOn, text(p.highCut, shown) != "<off>") << shown;
     }
 }

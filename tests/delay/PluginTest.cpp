@@ -127,6 +127,7 @@ TEST(DelayPlugin, ParameterChangesBeforeTheFirstRateUseTheDefaultRate)
     p.highCut.store(std::log2(2000.0f));
     p.parameterChanged(Plugin::LowCut);
     p.parameterChanged(Plugin::HighCut);
+    p.updateDerived();
     kiv::OnePoleHighpass low;
     kiv::OnePoleLowpass high;
     low.setRatio(static_cast<double>(std::exp2(std::log2(200.0f))) / 44100.0);
@@ -139,6 +140,7 @@ TEST(DelayPlugin, ParameterChangesBeforeTheFirstRateUseTheDefaultRate)
     // Both cuts engaged at 200 and 2000 Hz: the gains carry (200 + 2000) / 2000.
     p.feedback.store(p.feedback.fromExternal(50.0f));
     p.parameterChanged(Plugin::Feedback);
+    p.updateDerived();
     p.delayLink.store(1.0f);
     double l[4] = {}, r[4] = {};
     double* channels[] = {l, r};
@@ -176,16 +178,20 @@ TEST(DelayPlugin, DerivedValuesFollowModulation)
     for (const Case& c : cases) {
         c.param.modulate(c.modulation);
         p.parameterChanged(c.param.id);
+        p.updateDerived();
         EXPECT_NEAR(c.read(), c.expected, 1e-12) << c.what;
         c.param.modulate(0.0f);
         p.parameterChanged(c.param.id);
+        p.updateDerived();
     }
     // A cut filter is engaged by its stored value; modulation moves its frequency.
     p.lowCut.modulate(5.0f);
     p.parameterChanged(Plugin::LowCut);
+    p.updateDerived();
     EXPECT_FALSE(p.lowCutOn);
     p.lowCut.store(std::log2(100.0f));
     p.parameterChanged(Plugin::LowCut);
+    p.updateDerived();
     kiv::OnePoleHighpass expected;
     expected.setRatio(static_cast<double>(std::exp2(p.lowCut.max)) / 48000.0); // 100 Hz up 5 octaves, clamped
     EXPECT_TRUE(p.lowCutOn);

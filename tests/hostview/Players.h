@@ -95,8 +95,9 @@ public:
     // The reported tail (kiv::infiniteTail for an infinite one) and latency.
     virtual std::uint32_t tail() = 0;
     virtual std::uint32_t latency() = 0;
-    // How often the plug-in told the host of a new tail (CLAP: tail changed;
-    // VST3: a restart of the component, which also announces latency).
+    // How often the plug-in told the host of a new tail (CLAP: tail changed).
+    // VST3 has no such notice; there this counts the component's restarts,
+    // which only a latency change may bring.
     virtual int tailNotices() const = 0;
 
     const std::string name;

@@ -5,7 +5,8 @@
 // block); a finite tail is below an hour, and an infinite one is reported
 // only where the output keeps going. Every deliverable, through both
 // standards, at its defaults and its heavy setting, plus settings that
-// once went wrong. A deliverable whose tail moves tells the host.
+// once went wrong. A deliverable whose tail moves tells a CLAP host, now and
+// then while a setting keeps moving.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "kiv/EffectTraits.h"
+#include "kiv/Tail.h"
 #include "tests/hostview/Players.h"
 #include "tests/hostview/TailRun.h"
 
@@ -93,10 +95,13 @@ TEST_P(Tail, FollowsWhatPlays)
     EXPECT_LT(run.reported, 3600 * second);
 }
 
-// The host hears of a new tail: a CLAP host whenever the reported value
-// changes, a VST3 host (through a restart, which also announces latency)
-// when it grows beyond the value the host read, and neither while the
-// settings stay. Here the tail moves to the heavy setting's and back.
+// The host hears of a new tail: a CLAP host once whenever the reported
+// value changes, within kiv::tailCheckFrames frames, and never while the
+// settings stay. VST3 has no notice for a tail: its host asks getTailSamples
+// (FollowsWhatPlays checks the answer), and the component is restarted
+// for a latency change alone (a restart makes the host deactivate the
+// plug-in, which clears what it holds mid-playback). Here the tail moves to
+// the heavy setting's and back.
 class TailNotice : public testing::TestWithParam<DeliverableCase> {};
 
 TEST_P(TailNotice, TheHostHearsOfANewOne)
@@ -111,6 +116,7 @@ TEST_P(TailNotice, TheHostHearsOfANewOne)
     const std::vector<Change>* const settings[] = {&heavy, &defaults};
     for (int block = 0; block < 2; ++block)
         player->process(noise.next(player->inputBuses(), blockFrames));
+    const std::size_t settleBlocks = (kiv::tailCheckFrames + blockFrames - 1) / blockFrames + 1;
 
     for (const std::vector<Change>* setting : settings) {
         SCOPED_TRACE(setting == &heavy ? "to the heavy setting" : "back to the defaults");
@@ -118,19 +124,57 @@ TEST_P(TailNotice, TheHostHearsOfANewOne)
         const std::uint32_t latencyBefore = player->latency();
         const int noticesBefore = player->tailNotices();
         player->process(noise.next(player->inputBuses(), blockFrames), *setting);
-        for (int block = 0; block < 3; ++block)
+        for (std::size_t block = 0; block < settleBlocks; ++block)
             player->process(noise.next(player->inputBuses(), blockFrames));
         const int notices = player->tailNotices() - noticesBefore;
         const std::uint32_t after = player->tail();
-        const bool latencyMoved = player->latency() != latencyBefore;
         if (standard == Standard::Clap) {
             EXPECT_EQ(notices, after != before ? 1 : 0) << "tail " << before << " -> " << after;
-        } else if (after > before) {
-            EXPECT_GE(notices, latencyMoved ? 2 : 1) << "tail " << before << " -> " << after;
         } else {
-            EXPECT_EQ(notices > 0, latencyMoved) << "tail " << before << " -> " << after;
+            const bool latencyMoved = player->latency() != latencyBefore;
+            EXPECT_EQ(notices, latencyMoved ? 1 : 0) << "restarts for the tail " << before << " -> " << after;
         }
     }
+}
+
+// A CLAP host that moves every automatable parameter in every block hears of
+// the tail at most once per kiv::tailCheckFrames frames, and of the last one
+// once the settings stop.
+class TailUnderAutomation : public testing::TestWithParam<std::string> {};
+
+TEST_P(TailUnderAutomation, NoticesAreSpacedAndTheLastOneFollows)
+{
+    constexpr std::size_t frames = 64;
+    constexpr std::size_t blocks = 750; // a second
+    std::unique_ptr<Player> player = play(Standard::Clap, GetParam(), rate);
+    const std::vector<RangedParameter> ranged = player->ranged();
+    Noise noise;
+    const std::uint32_t before = player->tail();
+    const int noticesBefore = player->tailNotices();
+    for (std::size_t block = 0; block < blocks; ++block) {
+        // Every parameter from its bottom to its top and back, twice a second.
+        const double phase = std::fmod(4.0 * static_cast<double>(block) / blocks, 2.0);
+        const double x = phase < 1.0 ? phase : 2.0 - phase;
+        std::vector<Change> automation;
+        for (const RangedParameter& p : ranged)
+            automation.push_back({p.id, p.min + x * (p.max - p.min)});
+        player->process(noise.next(player->inputBuses(), frames), automation);
+    }
+    const int moving = player->tailNotices() - noticesBefore;
+    EXPECT_LE(static_cast<std::size_t>(moving), blocks * frames / kiv::tailCheckFrames + 1);
+
+    // Held: at most one more notice, and none after it.
+    const std::uint32_t held = player->tail();
+    for (std::size_t block = 0; block < 2 * kiv::tailCheckFrames / frames; ++block)
+        player->process(noise.next(player->inputBuses(), frames));
+    const int settled = player->tailNotices() - noticesBefore;
+    EXPECT_LE(settled - moving, 1);
+    if (held != before) {
+        EXPECT_GE(settled, 1) << "tail " << before << " -> " << held << " never told";
+    }
+    for (std::size_t block = 0; block < 2 * kiv::tailCheckFrames / frames; ++block)
+        player->process(noise.next(player->inputBuses(), frames));
+    EXPECT_EQ(player->tailNotices() - noticesBefore, settled);
 }
 
 std::vector<Row> rows()
@@ -199,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Deliverables, Tail, testing::ValuesIn(rows()),
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, TailNotice, testing::ValuesIn(deliverableCases()),
                          [](const testing::TestParamInfo<DeliverableCase>& info) { return caseName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, TailUnderAutomation, testing::ValuesIn(deliverables()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
 } // namespace hostview

@@ -7,15 +7,17 @@
 //                  parameterChanged at once when the stored value changed
 //                  (set); an edit on the main thread is stored and posted,
 //                  for the next block's hand-over (post)
-//   each block     the posted ids handed over (dispatchPendingChanges), then
-//                  process over every declared bus
+//   each block     the posted ids handed over (dispatchPendingChanges, which
+//                  ends with the effect's deferred work, kiv::DefersDerivedWork),
+//                  then process over every declared bus
 //
 //   kivtest::EffectHarness<Clipper::Plugin> h;
 //   h.postShown(h.effect().gain, 12.0f);     // a shown value, posted
 //   kivtest::Stereo out = h.run(in, 64);     // blocks of 64 frames
 //
 // so a test of the effect class sees what a host would hear. process() runs a
-// block without the hand-over, for tests of what an effect does before it. The effect lives
+// block without the hand-over (the deferred work still runs, as when a block
+// finds the lock busy), for tests of what an effect does before it. The effect lives
 // in memory the harness allocates, optionally filled with a junk byte before
 // construction, to show members the constructor leaves unset.
 
@@ -127,12 +129,29 @@ public:
     void block(const Buses<Sample>& in, Buses<Sample>& out, std::size_t offset, std::uint32_t frames)
     {
         handOver();
-        process(in, out, offset, frames);
+        processBuses(in, out, offset, frames);
     }
 
-    // The same without the hand-over.
+    // The same as a block whose hand-over finds the lock busy: posted ids
+    // wait, while the effect's deferred work (kiv::DefersDerivedWork) still
+    // follows the changes made with set().
     template <class Sample>
     void process(const Buses<Sample>& in, Buses<Sample>& out, std::size_t offset, std::uint32_t frames)
+    {
+        updateDerived();
+        processBuses(in, out, offset, frames);
+    }
+
+    // The deferred work alone, as a block runs it after its changes.
+    void updateDerived()
+    {
+        if constexpr (kiv::DefersDerivedWork<T>)
+            effect_->updateDerived();
+    }
+
+private:
+    template <class Sample>
+    void processBuses(const Buses<Sample>& in, Buses<Sample>& out, std::size_t offset, std::uint32_t frames)
     {
         std::array<std::array<Sample*, 2>, inputBuses + 1> inPointers{};
         std::array<std::array<Sample*, 2>, outputBuses + 1> outPointers{};
@@ -151,14 +170,16 @@ public:
         effect_->process(static_cast<const kiv::AudioBus<Sample>*>(inBus.data()), outBus.data(), frames);
     }
 
+public:
     // One block over one stereo bus given as channel vectors, without the
-    // hand-over (for an effect with one input and one output bus; the outputs
-    // take the input's length).
+    // hand-over, as process() above (for an effect with one input and one
+    // output bus; the outputs take the input's length).
     template <class Sample>
     void process(const std::vector<Sample>& inL, const std::vector<Sample>& inR, std::vector<Sample>& outL,
                  std::vector<Sample>& outR)
     {
         static_assert(inputBuses == 1 && outputBuses == 1);
+        updateDerived();
         outL.resize(inL.size());
         outR.resize(inR.size());
         Sample* in[2] = {const_cast<Sample*>(inL.data()), const_cast<Sample*>(inR.data())};
@@ -172,6 +193,7 @@ public:
     void processInPlace(std::vector<Sample>& left, std::vector<Sample>& right)
     {
         static_assert(inputBuses == 1 && outputBuses == 1);
+        updateDerived();
         Sample* channels[2] = {left.data(), right.data()};
         const kiv::AudioBus<Sample> input{false, channels, 2};
         kiv::AudioBus<Sample> output{false, channels, 2};

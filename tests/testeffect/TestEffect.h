@@ -6,7 +6,9 @@
 //
 //   Pass      out = in * gain (or in when bypassed)
 //   Changes   left[i] = id of the i-th parameterChanged call since the previous
-//             block, right[i] = its count; remaining frames -1
+//             block, remaining frames -1; right[1] = updateDerived calls since
+//             the previous block, right[2] = parameterChanged calls before the
+//             last of them, every other right[i] = the count of calls
 //   Transport left[0..5] = playing, tempoValid, beatsValid, tempo,
 //             samplePosition, beatPosition
 //   Events    left[i] = offset of the i-th queued event (time order), right[i] =
@@ -52,6 +54,13 @@ public:
         }
     }
 
+    // The adapters' once-a-block call after the block's changes.
+    void updateDerived()
+    {
+        ++derivedCalls;
+        changesBeforeDerived = changeCount;
+    }
+
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
     {
@@ -72,7 +81,7 @@ public:
         case Probe::Changes:
             for (std::uint32_t i = 0; i < frames; ++i) {
                 outL[i] = i < changeCount ? Sample(changes[i]) : Sample(-1);
-                outR[i] = Sample(changeCount);
+                outR[i] = Sample(i == 1 ? derivedCalls : i == 2 ? changesBeforeDerived : changeCount);
             }
             break;
         case Probe::Transport: {
@@ -99,6 +108,8 @@ public:
             break;
         }
         changeCount = 0;
+        derivedCalls = 0;
+        changesBeforeDerived = 0;
     }
 
     std::int32_t sampleRate = 44100;
@@ -117,6 +128,8 @@ protected:
     float linearGain = 1.0f;
     std::array<std::uint32_t, 64> changes{};
     std::size_t changeCount = 0;
+    std::size_t derivedCalls = 0;
+    std::size_t changesBeforeDerived = 0;
     std::atomic<float> measuredReduction{0.0f};
 };
 

@@ -75,6 +75,24 @@ TEST(Process, CallsParameterChangedOnlyForValuesThatChange)
     EXPECT_EQ(plugin->normalized(probe::bypass), 0.0);
 }
 
+// The effect's deferred work runs once a block, after the queues' changes
+// and the hand-over of edits, before the audio.
+TEST(Process, DeferredWorkRunsOnceAfterTheBlocksChanges)
+{
+    Module module(kivtest::vst3Path("kivTestEffect"));
+    auto plugin = module.createInstance();
+    plugin->prepare();
+    plugin->setNormalized(probe::probe, probe::changesMode);
+    probe::changes(*plugin);
+
+    plugin->setNormalized(probe::wide, 0.1);
+    auto block = plugin->block<float>(32);
+    block.changes.add(probe::gain, 0.2).add(probe::gain, 0.4).add(probe::mix, 0.5);
+    EXPECT_EQ(probe::changes(*plugin, &block), (std::vector<int>{0, 2, 300}));
+    EXPECT_EQ(block.out(0, 1)[1], 1.0f);
+    EXPECT_EQ(block.out(0, 1)[2], 3.0f);
+}
+
 TEST(Process, PendingEditsFollowTheBlocksOwnChanges)
 {
     Module module(kivtest::vst3Path("kivTestEffect"));
