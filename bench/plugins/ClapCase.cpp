@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bench/plugins/BenchCase.h"
+#include "bench/plugins/ClapBuffers.h"
 #include "tests/hosts/clap/ClapBlock.h"
 #include "tests/hosts/clap/ClapInstance.h"
 #include "tests/hosts/clap/ClapLibrary.h"
@@ -10,17 +11,6 @@
 namespace bench {
 
 namespace {
-
-struct Buffers {
-    std::vector<std::vector<float>> storage;
-    std::vector<float*> pointers;
-
-    Buffers(std::uint32_t channels, std::uint32_t frames) : storage(channels, std::vector<float>(frames, 0.0f))
-    {
-        for (auto& channel : storage)
-            pointers.push_back(channel.data());
-    }
-};
 
 void queueSetting(const kivtest::ClapInstance& instance, kivtest::ClapBlock& block,
                   std::span<const kivheavy::Setting> setting)
@@ -32,14 +22,6 @@ void queueSetting(const kivtest::ClapInstance& instance, kivtest::ClapBlock& blo
             throw std::runtime_error("setting: parameter " + std::to_string(s.id) + " does not take " + s.text);
         block.queueValue(*param, *value);
     }
-}
-
-// Points the first input port's two channels at the noise block at `position`;
-// further input ports stay silent.
-void readNoise(Buffers& in, std::uint32_t position)
-{
-    for (int ch = 0; ch < 2 && static_cast<std::size_t>(ch) < in.pointers.size(); ++ch)
-        in.pointers[static_cast<std::size_t>(ch)] = const_cast<float*>(noise<float>(ch).data()) + position;
 }
 
 } // namespace

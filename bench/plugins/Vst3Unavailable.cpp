@@ -8,4 +8,9 @@ bool vst3Available() { return false; }
 
 void runVst3Double(benchmark::State& state, const Case&) { state.SkipWithError("no VST3 host in this build"); }
 
+void runVst3Automation(benchmark::State& state, const AutomationCase&)
+{
+    state.SkipWithError("no VST3 host in this build");
+}
+
 } // namespace bench

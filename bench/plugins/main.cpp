@@ -1,5 +1,6 @@
 // Benchmarks of every built plug-in library through its binary entries (see
-// BenchCase.h). The libraries to measure come from the build
+// BenchCase.h), and what automating each parameter of the deliverables costs
+// (Automation.h). The libraries to measure come from the build
 // (tests/support/Bundles.h).
 //
 // --kiv_compare=<label>=<bundle folder> (repeatable) measures the libraries of
@@ -10,9 +11,11 @@
 //   kiv_plugin_bench --kiv_compare=before=/path/to/other/build/bundles
 //                    --benchmark_filter='clap/twComp/.*/512'
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -54,6 +57,9 @@ struct Bundles {
 
 bool isTestPlugin(const std::string& plugin) { return plugin.rfind("kiv", 0) == 0; }
 
+// What a case of another build has appended to its name.
+std::string labelSuffix(const Bundles& b) { return b.label.empty() ? std::string() : "@" + b.label; }
+
 std::vector<std::pair<std::string, std::span<const kivheavy::Setting>>> settingsOf(const std::string& plugin)
 {
     std::vector<std::pair<std::string, std::span<const kivheavy::Setting>>> settings{{"default", {}}};
@@ -68,7 +74,6 @@ std::vector<std::pair<std::string, std::span<const kivheavy::Setting>>> settings
 void registerCases(const std::vector<Bundles>& sets)
 {
     const std::uint32_t blockSizes[] = {32, 128, 512};
-    auto suffix = [](const Bundles& b) { return b.label.empty() ? std::string() : "@" + b.label; };
     for (const std::string& plugin : kivtest::builtPlugins()) {
         // Of the test plug-ins only the pass-through effect is measured: the adapters' own cost.
         if (isTestPlugin(plugin) && plugin != "kivTestEffect")
@@ -81,7 +86,7 @@ void registerCases(const std::vector<Bundles>& sets)
                         continue;
                     const Case c{plugin, clap, frames, setting};
                     const std::string name =
-                        "clap/" + plugin + "/" + settingName + "/" + std::to_string(frames) + suffix(b);
+                        "clap/" + plugin + "/" + settingName + "/" + std::to_string(frames) + labelSuffix(b);
                     benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& s) { runClap(s, c); })
                         ->Unit(benchmark::kMicrosecond);
                 }
@@ -93,9 +98,66 @@ void registerCases(const std::vector<Bundles>& sets)
                 if (!b.label.empty() && !std::filesystem::exists(vst3))
                     continue;
                 const Case c{plugin, vst3, 512, {}};
-                benchmark::RegisterBenchmark(("vst3-f64/" + plugin + "/default/512" + suffix(b)).c_str(),
+                benchmark::RegisterBenchmark(("vst3-f64/" + plugin + "/default/512" + labelSuffix(b)).c_str(),
                                              [c](benchmark::State& s) { runVst3Double(s, c); })
                     ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+}
+
+// A parameter's name as part of a case's: no spaces, no slashes.
+std::string nameInCase(std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/'; }, '_');
+    return name;
+}
+
+// One way of automating a parameter, and the entry it goes through.
+struct AutomationMode {
+    std::string_view name;
+    std::string_view extension;
+    void (*run)(benchmark::State&, const AutomationCase&);
+};
+constexpr AutomationMode automationModes[] = {
+    {"clap-event-per-block", ".clap",
+     [](benchmark::State& s, const AutomationCase& c) { runClapAutomation(s, c, false); }},
+    {"clap-event-per-frame", ".clap",
+     [](benchmark::State& s, const AutomationCase& c) { runClapAutomation(s, c, true); }},
+    {"vst3-point-per-block", ".vst3", runVst3Automation},
+};
+
+// Every automatable continuous parameter of every deliverable in each mode:
+// automation/<mode>/<plugin>/<parameter>. The parameters are this build's.
+void registerAutomationCases(const std::vector<Bundles>& sets)
+{
+    for (const std::string& plugin : kivtest::builtPlugins()) {
+        if (isTestPlugin(plugin))
+            continue;
+        std::vector<SweptParam> params;
+        try {
+            params = sweptParams(kivtest::clapPath(plugin));
+        } catch (const std::exception& e) {
+            const std::string error = e.what();
+            benchmark::RegisterBenchmark(("automation/" + plugin).c_str(),
+                                         [error](benchmark::State& s) { s.SkipWithError(error.c_str()); });
+            continue;
+        }
+        for (const SweptParam& param : params) {
+            for (const AutomationMode& mode : automationModes) {
+                if (mode.extension == ".vst3" && !vst3Available())
+                    continue;
+                for (const Bundles& b : sets) {
+                    const std::string library = b.folder + "/" + plugin + std::string(mode.extension);
+                    if (!b.label.empty() && !std::filesystem::exists(library))
+                        continue;
+                    const AutomationCase c{plugin, library, param.id};
+                    const std::string name = "automation/" + std::string(mode.name) + "/" + plugin + "/" +
+                                             nameInCase(param.name) + labelSuffix(b);
+                    benchmark::RegisterBenchmark(name.c_str(), [c, run = mode.run](benchmark::State& s) { run(s, c); })
+                        ->UseManualTime()
+                        ->Unit(benchmark::kMicrosecond);
+                }
             }
         }
     }
@@ -135,6 +197,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     bench::registerCases(sets);
+    bench::registerAutomationCases(sets);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -71,6 +71,20 @@ void ClapBlock::setTransport(double tempo, double beats, double seconds)
 
 clap_process_status ClapBlock::process(float* const* in, float* const* out, std::uint32_t frames)
 {
+    const clap_process_status status = run(in, out, frames, &inEvents);
+    eventCount = 0;
+    return status;
+}
+
+clap_process_status ClapBlock::process(float* const* in, float* const* out, std::uint32_t frames,
+                                       const clap_input_events& events)
+{
+    return run(in, out, frames, &events);
+}
+
+clap_process_status ClapBlock::run(float* const* in, float* const* out, std::uint32_t frames,
+                                   const clap_input_events* events)
+{
     for (std::size_t i = 0; i < inChannels.size(); ++i)
         inChannels[i] = in[i];
     for (std::size_t i = 0; i < outChannels.size(); ++i)
@@ -83,12 +97,11 @@ clap_process_status ClapBlock::process(float* const* in, float* const* out, std:
                                outBuffers.data(),
                                static_cast<std::uint32_t>(inBuffers.size()),
                                static_cast<std::uint32_t>(outBuffers.size()),
-                               &inEvents,
+                               events,
                                &outEvents};
     const clap_plugin& plugin = instance.plugin();
     const clap_process_status status = plugin.process(&plugin, &process);
     steadyTime += frames;
-    eventCount = 0;
     return status;
 }
 

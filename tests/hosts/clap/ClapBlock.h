@@ -30,6 +30,10 @@ public:
 
     // Channel pointers in port order, two per port: in[2 * port + channel].
     clap_process_status process(float* const* in, float* const* out, std::uint32_t frames);
+    // The same with the caller's events in place of the queue, which stays as
+    // it is: a benchmark builds many blocks' events before it times them.
+    clap_process_status process(float* const* in, float* const* out, std::uint32_t frames,
+                                const clap_input_events& events);
     // clap_plugin_params.flush with the queued events; false without the extension.
     bool flush();
 
@@ -42,6 +46,8 @@ private:
         clap_event_param_mod mod;
     };
 
+    clap_process_status run(float* const* in, float* const* out, std::uint32_t frames,
+                            const clap_input_events* events);
     static std::uint32_t inputSize(const clap_input_events* list);
     static const clap_event_header* inputGet(const clap_input_events* list, std::uint32_t index);
     static bool outputPush(const clap_output_events* list, const clap_event_header* event);

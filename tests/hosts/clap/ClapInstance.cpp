@@ -70,7 +70,8 @@ ClapInstance::ClapInstance(const ClapLibrary& library, const std::string& plugin
             clap_param_info info{};
             if (paramsExt->get_info(instance, i, &info))
                 paramList.push_back({info.id, info.name, info.min_value, info.max_value,
-                                     (info.flags & CLAP_PARAM_IS_STEPPED) != 0, info.cookie});
+                                     (info.flags & CLAP_PARAM_IS_STEPPED) != 0,
+                                     (info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, info.cookie});
         }
     }
 }

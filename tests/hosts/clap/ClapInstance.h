@@ -27,6 +27,7 @@ struct ParamInfo {
     double min;
     double max;
     bool stepped;
+    bool automatable;
     void* cookie;
 };
 

@@ -1,0 +1,87 @@
+#pragma once
+// What the automation cases share: the sweep a host plays back and the timing
+// of an automated instance against a static one.
+//
+// A case measures the cost of moving a parameter, not the plug-in's cost
+// alone, so it runs two instances of the plug-in in the one process: one left
+// at its defaults, one whose parameter is swept, both on the same noise. They
+// take turns in batches of blocks, so that a busy moment of the machine falls
+// on both alike, and only their process calls are timed; the automated
+// instance's events for a batch are built before it. The case's time is the
+// automated instance's, per batch; its counters are
+//
+//   ratio      automated time / static time over the run
+//   static_us  the static instance's time per block, in microseconds
+//   auto_us    the automated instance's
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/plugins/BenchCase.h"
+
+namespace bench {
+
+inline constexpr std::uint32_t automationFrames = 64;
+// Blocks each instance processes in its turn.
+inline constexpr std::uint32_t batchBlocks = 32;
+// A triangle up and down across the whole range every two seconds, as an
+// automation lane that a host plays back; even, so that no two frames in a
+// row share a value.
+inline constexpr std::uint64_t sweepPeriodFrames = 96000;
+
+// Where the sweep is at `frame`, from 0 (the minimum) to 1 (the maximum).
+inline double sweep(std::uint64_t frame)
+{
+    constexpr std::uint64_t half = sweepPeriodFrames / 2;
+    const std::uint64_t phase = frame % sweepPeriodFrames;
+    return static_cast<double>(phase < half ? phase : sweepPeriodFrames - phase) / static_cast<double>(half);
+}
+
+// Runs the two instances in turns of batchBlocks blocks: `staticBlock()`
+// processes the static instance's next block, `prepareBatch()` builds the
+// automated instance's next batch and `automatedBlock(i)` processes block i of
+// it. Both warm up for warmUpSeconds first, the automated one under its sweep.
+template <class StaticBlock, class PrepareBatch, class AutomatedBlock>
+void timeAgainstStatic(benchmark::State& state, StaticBlock&& staticBlock, PrepareBatch&& prepareBatch,
+                       AutomatedBlock&& automatedBlock)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto warmUpBatches =
+        static_cast<int>(std::ceil(warmUpSeconds * sampleRate / (automationFrames * batchBlocks)));
+    for (int i = 0; i < warmUpBatches; ++i) {
+        prepareBatch();
+        for (std::uint32_t b = 0; b < batchBlocks; ++b)
+            staticBlock();
+        for (std::uint32_t b = 0; b < batchBlocks; ++b)
+            automatedBlock(b);
+    }
+
+    double staticSeconds = 0.0;
+    double automatedSeconds = 0.0;
+    for (auto _ : state) {
+        prepareBatch();
+        const auto start = Clock::now();
+        for (std::uint32_t b = 0; b < batchBlocks; ++b)
+            staticBlock();
+        const auto middle = Clock::now();
+        for (std::uint32_t b = 0; b < batchBlocks; ++b)
+            automatedBlock(b);
+        const auto end = Clock::now();
+        benchmark::ClobberMemory();
+        const double automated = std::chrono::duration<double>(end - middle).count();
+        staticSeconds += std::chrono::duration<double>(middle - start).count();
+        automatedSeconds += automated;
+        state.SetIterationTime(automated);
+    }
+    const double blocks = static_cast<double>(state.iterations()) * batchBlocks;
+    if (blocks == 0.0 || staticSeconds <= 0.0)
+        return;
+    state.counters["ratio"] = automatedSeconds / staticSeconds;
+    state.counters["static_us"] = staticSeconds / blocks * 1e6;
+    state.counters["auto_us"] = automatedSeconds / blocks * 1e6;
+}
+
+} // namespace bench
