@@ -4,6 +4,7 @@
 // effect's updateDerived (kiv::DefersDerivedWork) takes them all at once.
 // Ids from 0 to 63; an effect with larger ids keeps its own flags.
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
@@ -25,6 +26,14 @@ public:
         ChangedIds taken = *this;
         bits = 0;
         return taken;
+    }
+
+    // Calls f(id) for every noted id, in ascending order.
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (std::uint64_t rest = bits; rest != 0; rest &= rest - 1)
+            f(static_cast<std::uint32_t>(std::countr_zero(rest)));
     }
 
     bool empty() const { return bits == 0; }

@@ -40,6 +40,31 @@ void processFrames(benchmark::State& state)
 // Comb+ (interpolated delay line).
 BENCHMARK(processFrames)->ArgsProduct({{44100, 96000}, {2, 4, 6, 8, 10}});
 
+// What a host's tail query costs, worked out for the current settings as the
+// cutoff moves: at the defaults (filters off) and with both units on, LP4
+// and HP4, resonant, swept by the LFO; range(0) 1 for the latter.
+void tailEstimate(benchmark::State& state)
+{
+    kivbench::EffectBench<ModFilter::Plugin> bench([&](ModFilter::Plugin& plugin) {
+        if (state.range(0) == 0)
+            return;
+        plugin.filterType1.store(2.0f);
+        plugin.filterType2.store(4.0f);
+        plugin.filterQ.store(80.0f);
+        plugin.filterMod.store(3.0f);
+    });
+    ModFilter::Plugin& plugin = bench.effect;
+    const float bottom = plugin.filterCutoff.min;
+    float value = bottom;
+    for (auto _ : state) {
+        value = value < plugin.filterCutoff.max ? value + 0.01f : bottom;
+        plugin.filterCutoff.store(value);
+        benchmark::DoNotOptimize(plugin.tailFrames());
+    }
+}
+
+BENCHMARK(tailEstimate)->ArgName("filters")->Arg(0)->Arg(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -3,16 +3,22 @@
 // of an automated instance against a static one.
 //
 // A case measures the cost of moving a parameter, not the plug-in's cost
-// alone, so it runs two instances of the plug-in in the one process: one left
-// at its defaults, one whose parameter is swept, both on the same noise. They
-// take turns in batches of blocks, so that a busy moment of the machine falls
-// on both alike, and only their process calls are timed; the automated
-// instance's events for a batch are built before it. The case's time is the
-// automated instance's, per batch; its counters are
+// alone, so it runs instances of the plug-in side by side in the one
+// process, all on the same noise: one left at its defaults, steadyCount held
+// still at points spread evenly over the parameter's range, and one whose
+// parameter is swept. They take turns in batches of blocks, so that a busy
+// moment of the machine falls on all alike, and only their process calls are
+// timed; the automated instance's events for a batch are built before it.
+// The case's time is the automated instance's, per batch; its counters are
 //
-//   ratio      automated time / static time over the run
-//   static_us  the static instance's time per block, in microseconds
-//   auto_us    the automated instance's
+//   ratio         automated time / the defaults' time over the run
+//   ratio_steady  automated time / the steady instances' time: what moving
+//                 costs over holding the same settings still, which the
+//                 sweep passes through (a resonant filter or a detuned
+//                 shifter costs more than the defaults, moving or not)
+//   static_us     the defaults' time per block, in microseconds
+//   steady_us     the steady instances' mean time per block
+//   auto_us       the automated instance's
 
 #include <chrono>
 #include <cmath>
@@ -40,13 +46,21 @@ inline double sweep(std::uint64_t frame)
     return static_cast<double>(phase < half ? phase : sweepPeriodFrames - phase) / static_cast<double>(half);
 }
 
-// Runs the two instances in turns of batchBlocks blocks: `staticBlock()`
-// processes the static instance's next block, `prepareBatch()` builds the
-// automated instance's next batch and `automatedBlock(i)` processes block i of
-// it. Both warm up for warmUpSeconds first, the automated one under its sweep.
-template <class StaticBlock, class PrepareBatch, class AutomatedBlock>
-void timeAgainstStatic(benchmark::State& state, StaticBlock&& staticBlock, PrepareBatch&& prepareBatch,
-                       AutomatedBlock&& automatedBlock)
+// Instances held still across the swept range, and where instance k holds
+// it, from 0 (the minimum) to 1 (the maximum): the middles of steadyCount
+// equal parts, which the triangle sweep visits for equal times.
+inline constexpr std::uint32_t steadyCount = 8;
+inline double steadyPosition(std::uint32_t k) { return (k + 0.5) / steadyCount; }
+
+// Runs the instances in turns of batchBlocks blocks: `staticBlock()`
+// processes the defaults' next block, `steadyBlock(k)` steady instance k's,
+// `prepareBatch()` builds the automated instance's next batch and
+// `automatedBlock(i)` processes block i of it. Each batch times the defaults,
+// one steady instance (in turn) and the automated one. All warm up for
+// warmUpSeconds first, the automated one under its sweep.
+template <class StaticBlock, class SteadyBlock, class PrepareBatch, class AutomatedBlock>
+void timeAgainstStatic(benchmark::State& state, StaticBlock&& staticBlock, SteadyBlock&& steadyBlock,
+                       PrepareBatch&& prepareBatch, AutomatedBlock&& automatedBlock)
 {
     using Clock = std::chrono::steady_clock;
     const auto warmUpBatches =
@@ -55,32 +69,44 @@ void timeAgainstStatic(benchmark::State& state, StaticBlock&& staticBlock, Prepa
         prepareBatch();
         for (std::uint32_t b = 0; b < batchBlocks; ++b)
             staticBlock();
+        for (std::uint32_t k = 0; k < steadyCount; ++k)
+            for (std::uint32_t b = 0; b < batchBlocks; ++b)
+                steadyBlock(k);
         for (std::uint32_t b = 0; b < batchBlocks; ++b)
             automatedBlock(b);
     }
 
     double staticSeconds = 0.0;
+    double steadySeconds = 0.0;
     double automatedSeconds = 0.0;
+    std::uint32_t turn = 0;
     for (auto _ : state) {
         prepareBatch();
+        const std::uint32_t k = turn++ % steadyCount;
         const auto start = Clock::now();
         for (std::uint32_t b = 0; b < batchBlocks; ++b)
             staticBlock();
-        const auto middle = Clock::now();
+        const auto defaultsDone = Clock::now();
+        for (std::uint32_t b = 0; b < batchBlocks; ++b)
+            steadyBlock(k);
+        const auto steadyDone = Clock::now();
         for (std::uint32_t b = 0; b < batchBlocks; ++b)
             automatedBlock(b);
         const auto end = Clock::now();
         benchmark::ClobberMemory();
-        const double automated = std::chrono::duration<double>(end - middle).count();
-        staticSeconds += std::chrono::duration<double>(middle - start).count();
+        const double automated = std::chrono::duration<double>(end - steadyDone).count();
+        staticSeconds += std::chrono::duration<double>(defaultsDone - start).count();
+        steadySeconds += std::chrono::duration<double>(steadyDone - defaultsDone).count();
         automatedSeconds += automated;
         state.SetIterationTime(automated);
     }
     const double blocks = static_cast<double>(state.iterations()) * batchBlocks;
-    if (blocks == 0.0 || staticSeconds <= 0.0)
+    if (blocks == 0.0 || staticSeconds <= 0.0 || steadySeconds <= 0.0)
         return;
     state.counters["ratio"] = automatedSeconds / staticSeconds;
+    state.counters["ratio_steady"] = automatedSeconds / steadySeconds;
     state.counters["static_us"] = staticSeconds / blocks * 1e6;
+    state.counters["steady_us"] = steadySeconds / blocks * 1e6;
     state.counters["auto_us"] = automatedSeconds / blocks * 1e6;
 }
 

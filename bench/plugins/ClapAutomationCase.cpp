@@ -1,6 +1,7 @@
 // The CLAP automation cases (Automation.h): parameter-value events through the
 // library's clap_entry, one at the start of every block or one on every frame.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,17 +131,24 @@ void runClapAutomation(benchmark::State& state, const AutomationCase& c, bool ev
 {
     try {
         const kivtest::ClapLibrary library(c.library);
-        NoisePlayer steady(library);
+        NoisePlayer defaults(library);
         NoisePlayer automated(library);
         const kivtest::ParamInfo* param = automated.instance.findParam(std::to_string(c.param));
         if (param == nullptr || !swept(*param))
             throw std::runtime_error("no automatable continuous parameter " + std::to_string(c.param));
+        std::vector<std::unique_ptr<NoisePlayer>> steady;
+        for (std::uint32_t k = 0; k < steadyCount; ++k) {
+            steady.push_back(std::make_unique<NoisePlayer>(library));
+            // Its own parameter, cookie included: a cookie is one instance's.
+            const kivtest::ParamInfo& own = *steady.back()->instance.findParam(std::to_string(c.param));
+            steady.back()->block.queueValue(own, own.min + (own.max - own.min) * steadyPosition(k));
+        }
         EventBatch batch(*param, eventPerFrame ? automationFrames : 1);
         // A latency change under the sweep asks for a restart (restartRequested),
         // which a host leaves until playback stops: the instance plays on.
         timeAgainstStatic(
-            state, [&] { steady.processNext(); }, [&] { batch.fillNext(); },
-            [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
+            state, [&] { defaults.processNext(); }, [&](std::uint32_t k) { steady[k]->processNext(); },
+            [&] { batch.fillNext(); }, [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/plugins/Automation.h"
 #include "bench/plugins/BenchCase.h"
@@ -100,14 +101,19 @@ void runVst3Automation(benchmark::State& state, const AutomationCase& c)
 {
     try {
         const vst3host::Module module(c.library);
-        NoisePlayer steady(module);
+        NoisePlayer defaults(module);
         NoisePlayer automated(module);
         if (!sweptThroughVst3(*automated.plugin, c.param))
             throw std::runtime_error("no automatable continuous parameter " + std::to_string(c.param));
+        std::vector<std::unique_ptr<NoisePlayer>> steady;
+        for (std::uint32_t k = 0; k < steadyCount; ++k) {
+            steady.push_back(std::make_unique<NoisePlayer>(module));
+            steady.back()->plugin->setNormalized(c.param, steadyPosition(k));
+        }
         PointBatch batch(c.param);
         timeAgainstStatic(
-            state, [&] { steady.processNext(); }, [&] { batch.fillNext(); },
-            [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
+            state, [&] { defaults.processNext(); }, [&](std::uint32_t k) { steady[k]->processNext(); },
+            [&] { batch.fillNext(); }, [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

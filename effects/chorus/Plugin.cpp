@@ -32,9 +32,9 @@ void Plugin::setSampleRate(std::int32_t newRate)
     highpass.setHighpass120(r);
     lowpass.setLowpass8k(r);
     ringFrames = highpass.ringFrames() + lowpass.ringFrames();
-    parameterChanged(OffsetId);
-    parameterChanged(DepthId);
-    parameterChanged(RateId);
+    applyChange(OffsetId);
+    applyChange(DepthId);
+    applyChange(RateId);
 }
 
 void Plugin::reset()
@@ -44,7 +44,14 @@ void Plugin::reset()
     highpass.reset();
 }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
+{
+    changed.take().forEach([this](std::uint32_t id) { applyChange(id); });
+}
+
+void Plugin::applyChange(std::uint32_t id)
 {
     const auto r = static_cast<float>(sampleRate);
     switch (id) {

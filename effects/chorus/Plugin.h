@@ -14,6 +14,7 @@
 #include "effects/chorus/Voices.h"
 #include "effects/chorus/WetFilter.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/FlushToZero.h"
 #include "kiv/dsp/Stereo.h"
@@ -33,8 +34,12 @@ public:
     void setSampleRate(std::int32_t rate);
     // Clears the line and the filter states; LFO phases and coefficients stay.
     void reset();
-    // Audio thread, between blocks (or main thread before activation).
+    // Audio thread, between blocks (or main thread before activation), for
+    // every change a host sends: notes the id.
     void parameterChanged(std::uint32_t id);
+    // The same threads, once a block after its changes: what derives from
+    // the parameters noted.
+    void updateDerived();
 
     // Audio thread. Bus 0 in, bus 0 out; both sample types share all state.
     template <class Sample>
@@ -80,6 +85,9 @@ public:
     std::uint32_t ringFrames = 0; // both wet filters' ring, from setSampleRate
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     template <VoiceType voices, class Sample>
     void run(const kiv::AudioBus<Sample>& input, kiv::AudioBus<Sample>& output, std::uint32_t frames)
     {

@@ -36,7 +36,14 @@ void Plugin::updateTail()
 
 void Plugin::reset() { restState(); }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
+{
+    changed.take().forEach([this](std::uint32_t id) { applyChange(id); });
+}
+
+void Plugin::applyChange(std::uint32_t id)
 {
     switch (id) {
     case Gain:

@@ -11,6 +11,7 @@
 #include "effects/clipper/DcBlocker.h"
 #include "effects/clipper/FoldShaper.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/Pair.h"
 #include "kiv/dsp/Stereo.h"
@@ -29,8 +30,11 @@ public:
     void setSampleRate(std::int32_t rate);
     // The rest state for the current bias: a silent input gives exactly 0.
     void reset();
-    // Audio thread, between blocks.
+    // Audio thread, between blocks, for every change a host sends: notes the id.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: gains, shape and shaper
+    // follow the parameters noted.
+    void updateDerived();
     // Frames the DC blocker needs to settle after the input falls silent.
     std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
 
@@ -62,6 +66,9 @@ public:
     DcBlocker dcBlocker;
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     // Shaper histories and DC blocker as after a long constant shaper input
     // equal to the bias; only the selected shaper is touched.
     void restState();

@@ -12,8 +12,8 @@ static_assert(kiv::OffersTail<Plugin>);
 Plugin::Plugin(kiv::IHost& host) : kiv::PluginBase(host)
 {
     params = {&resolution, &decimate};
-    parameterChanged(Resolution);
-    parameterChanged(Decimate);
+    applyChange(Resolution);
+    applyChange(Decimate);
 }
 
 void Plugin::setSampleRate(std::int32_t rate)
@@ -26,7 +26,14 @@ void Plugin::setSampleRate(std::int32_t rate)
 
 void Plugin::reset() { sampleHold.reset(); }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
+{
+    changed.take().forEach([this](std::uint32_t id) { applyChange(id); });
+}
+
+void Plugin::applyChange(std::uint32_t id)
 {
     switch (id) {
     case Resolution:

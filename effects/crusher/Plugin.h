@@ -8,6 +8,7 @@
 #include "effects/crusher/ResoParameter.h"
 #include "effects/crusher/SampleHold.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/Stereo.h"
 
@@ -23,8 +24,11 @@ public:
     void setSampleRate(std::int32_t rate);
     // Starts a new hold period with a zero previous frame.
     void reset();
-    // Audio thread, between blocks.
+    // Audio thread, between blocks, for every change a host sends: notes the id.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: the quantiser and the hold
+    // period follow the parameters noted.
+    void updateDerived();
     // Any thread: a value held at the last input plays until the next hold
     // instant, at most half a period (in half samples) later. Worked out from
     // the settings, not from what the audio thread derived from them.
@@ -53,6 +57,9 @@ public:
     double sampleRate = 44100.0;
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     void updateHoldPeriod();
 };
 

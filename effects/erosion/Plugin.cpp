@@ -57,7 +57,14 @@ void Plugin::reset()
     line.prevRead = {};
 }
 
-void Plugin::parameterChanged(std::uint32_t id)
+void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
+
+void Plugin::updateDerived()
+{
+    changed.take().forEach([this](std::uint32_t id) { applyChange(id); });
+}
+
+void Plugin::applyChange(std::uint32_t id)
 {
     switch (id) {
     case Mode:

@@ -15,6 +15,7 @@
 #include "effects/erosion/Names.h"
 #include "effects/erosion/Noise.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/RotatingPhasor.h"
 
@@ -34,8 +35,12 @@ public:
     // Clears the delay line, the integrator, the differentiator and the noise
     // filter; the phasor and the noise generators run on.
     void reset();
-    // Audio thread, between blocks. Ids above 4 are ignored.
+    // Audio thread, between blocks, for every change a host sends: notes the
+    // id. Ids above 4 are ignored.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: what derives from the
+    // parameters noted.
+    void updateDerived();
     // Audio thread. Reads channels 0 and 1 of input bus 0, writes those of
     // output bus 0; they may share memory.
     template <class Sample>
@@ -78,6 +83,9 @@ public:
     std::uint32_t sampleRate = 44100;
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     void updateDepth();
     void updateFrequency();
 };

@@ -12,6 +12,7 @@
 #include "effects/modfilter/MultiFilter.h"
 #include "effects/modfilter/Names.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/EffectTraits.h"
 #include "kiv/PluginBase.h"
 
@@ -50,8 +51,12 @@ public:
     // Clears the filter units; the next block re-seeds a free-running LFO
     // from the host's sample position.
     void reset();
-    // Audio thread, between blocks; never throws. Ids above 16 are ignored.
+    // Audio thread, between blocks, for every change a host sends: notes the
+    // id. Ids above 16 are ignored.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: what derives from the
+    // parameters noted; never throws.
+    void updateDerived();
     // Audio thread. Reads channels 0 and 1 of input and output bus 0, which
     // may share memory.
     template <class Sample>
@@ -99,6 +104,9 @@ public:
     double cutoffScale = 0.0; // log2(pi/internalRate)
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     void updateCutoffTargets();
     void updateLfoRate();
     void updateGains();

@@ -22,6 +22,7 @@
 #include "effects/pitch/StereoIo.h"
 #include "effects/pitch/StereoLine.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/Parameter.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/FlushToZero.h"
@@ -43,11 +44,14 @@ public:
     void setSampleRate(std::int32_t rate);
     // Nothing is cleared: the output goes on where it was.
     void reset() {}
-    // Audio thread between blocks (or main thread before activation). Detune
-    // sets head 1's speed at once; the window length follows Detune and
-    // Window Size at the next window change, where Overlap and Window Mode
-    // are read.
+    // Audio thread between blocks (or main thread before activation), for
+    // every change a host sends: notes the id.
     void parameterChanged(std::uint32_t id);
+    // The same threads, once a block after its changes, for each id noted:
+    // Detune sets head 1's speed at once; the window length follows Detune
+    // and Window Size at the next window change, where Overlap and Window
+    // Mode are read.
+    void updateDerived();
     // Any thread: frames after which the output of a silent input is silent,
     // covering the farthest frame any head can read at the current settings.
     std::uint32_t tailFrames() const { return tail.load(std::memory_order_relaxed); }
@@ -105,6 +109,9 @@ public:
     bool fading = false;
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     // Collects, without a branch, whether any input sample was not finite:
     // adding one to an all-ones exponent field carries into the sign bit.
     struct NonFiniteCheck {

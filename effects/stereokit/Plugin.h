@@ -8,6 +8,7 @@
 #include "effects/stereokit/DelayLine.h"
 #include "effects/stereokit/GainMatrix.h"
 #include "kiv/AudioBus.h"
+#include "kiv/ChangedIds.h"
 #include "kiv/PluginBase.h"
 #include "kiv/dsp/FlushToZero.h"
 #include "kiv/dsp/Stereo.h"
@@ -35,8 +36,11 @@ public:
     void setSampleRate(std::int32_t rate);
     // Clears the delay line: nothing from before a reset is played after it.
     void reset();
-    // Audio thread, between blocks: delays move at once, the matrix ramps.
+    // Audio thread, between blocks, for every change a host sends: notes the id.
     void parameterChanged(std::uint32_t id);
+    // Audio thread, once a block after its changes: delays move at once, the
+    // matrix ramps.
+    void updateDerived();
 
     template <class Sample>
     void process(const kiv::AudioBus<Sample>* inputs, kiv::AudioBus<Sample>* outputs, std::uint32_t frames)
@@ -71,6 +75,9 @@ public:
     GainMatrix gains;               // silent until the first dispatch sets its targets
 
 private:
+    // What one noted id changes.
+    void applyChange(std::uint32_t id);
+    kiv::ChangedIds changed;
     void updateDelays();
     void updateMatrix();
 };

@@ -11,55 +11,133 @@ namespace kiv {
 namespace {
 
 constexpr int maxStates = LinearFilter::maxStates;
+static_assert(maxStates == 8, "noiseRingFrames has a case for every size");
 constexpr double noiseVariance = 1.0 / 3.0; // uniform in [-1, 1)
 constexpr double floorLevel = 3.1622776601683795e-5; // -90 dBFS
 constexpr double crestFactor = 3.0;
 constexpr int maxPower = 30; // 2^30 = kiv::longestFiniteTail
 static_assert(kiv::longestFiniteTail == 1u << maxPower);
 
+// An N x N matrix, N the filter's state count: a fixed size keeps the
+// products in registers and touches nothing beyond the states in use.
+template <int N>
 struct Matrix {
-    double m[maxStates][maxStates] = {};
+    double m[N][N];
+
+    static Matrix zero()
+    {
+        Matrix out;
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j)
+                out.m[i][j] = 0.0;
+        return out;
+    }
 };
 
-Matrix product(int n, const Matrix& x, const Matrix& y)
+template <int N>
+Matrix<N> product(const Matrix<N>& x, const Matrix<N>& y)
 {
-    Matrix out;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
+    Matrix<N> out;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
             double sum = 0.0;
-            for (int k = 0; k < n; ++k)
+            for (int k = 0; k < N; ++k)
                 sum += x.m[i][k] * y.m[k][j];
             out.m[i][j] = sum;
         }
     return out;
 }
 
-Matrix transposed(int n, const Matrix& x)
+template <int N>
+Matrix<N> transposed(const Matrix<N>& x)
 {
-    Matrix out;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
+    Matrix<N> out;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
             out.m[i][j] = x.m[j][i];
     return out;
 }
 
-void add(int n, Matrix& to, const Matrix& x)
+template <int N>
+void add(Matrix<N>& to, const Matrix<N>& x)
 {
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
             to.m[i][j] += x.m[i][j];
 }
 
 // tr(q m p mᵀ)
-double energy(int n, const Matrix& q, const Matrix& m, const Matrix& p)
+template <int N>
+double energy(const Matrix<N>& q, const Matrix<N>& m, const Matrix<N>& p)
 {
-    const Matrix mp = product(n, m, p);
-    const Matrix qm = product(n, q, m);
+    const Matrix<N> mp = product(m, p);
+    const Matrix<N> qm = product(q, m);
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
             sum += qm.m[i][j] * mp.m[i][j];
     return sum;
+}
+
+template <int N>
+std::uint32_t ringFrames(const LinearFilter& filter, std::uint32_t noiseFrames, double slowestRadius, bool oscillates)
+{
+    Matrix<N> powers[maxPower + 1]; // A^(2^j), filled as far as they are needed
+    Matrix<N> p, q, output;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+            powers[0].m[i][j] = filter.a[i][j];
+            p.m[i][j] = noiseVariance * filter.b[i] * filter.b[j];
+            output.m[i][j] = filter.c[i] * filter.c[j];
+        }
+    q = output;
+    // Noise over 2^j frames and the sums of Q over 2^j frames, power by power,
+    // Q until the powers have died away.
+    int top = 0;
+    bool noiseDone = noiseFrames <= 1;
+    for (int j = 0; j < maxPower; ++j) {
+        const Matrix<N>& a = powers[j];
+        const Matrix<N> at = transposed(a);
+        if (!noiseDone)
+            add(p, product(product(a, p), at));
+        noiseDone = noiseDone || (std::uint64_t{2} << j) >= noiseFrames;
+        add(q, product(product(at, q), a));
+        powers[j + 1] = product(a, a);
+        top = j + 1;
+        double size = 0.0;
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c)
+                size = std::fmax(size, std::fabs(powers[j + 1].m[r][c]));
+        if (!std::isfinite(size))
+            return infiniteTail;
+        if (noiseDone && size < 1e-30)
+            break;
+    }
+
+    // The frame's variance: as it is where it falls smoothly, from what is
+    // left of the energy where it oscillates.
+    const Matrix<N>& weight = oscillates ? q : output;
+    const double scale = oscillates ? 2.0 * (1.0 - slowestRadius * slowestRadius) : 1.0;
+    const double limit = floorLevel * floorLevel;
+    Matrix<N> identity = Matrix<N>::zero();
+    for (int i = 0; i < N; ++i)
+        identity.m[i][i] = 1.0;
+    if (!(scale * energy(weight, identity, p) > limit))
+        return 0; // the RMS never reaches the floor
+    const double peakLimit = limit / (crestFactor * crestFactor);
+    // The largest m whose crests are above the floor, from the top power down.
+    if (scale * energy(weight, powers[top], p) > peakLimit)
+        return infiniteTail;
+    Matrix<N> at = identity;
+    std::uint64_t m = 0;
+    for (int j = top - 1; j >= 0; --j) {
+        const Matrix<N> next = product(at, powers[j]);
+        if (scale * energy(weight, next, p) > peakLimit) {
+            at = next;
+            m += std::uint64_t{1} << j;
+        }
+    }
+    return m + 1 < longestFiniteTail ? static_cast<std::uint32_t>(m + 1) : infiniteTail;
 }
 
 } // namespace
@@ -121,70 +199,19 @@ std::uint32_t noiseRingFrames(const LinearFilter& filter, std::uint32_t noiseFra
     // Decaying powers pass through denormal numbers: slow, and rounded as the
     // calling thread's mode says. Flushed, every thread gets the same answer.
     const ScopedFlushToZero flushToZero;
-    const int n = filter.size;
-    if (n <= 0 || n > maxStates)
-        return 0;
-    if (!(slowestRadius < 1.0))
+    if (!(slowestRadius < 1.0) && filter.size > 0 && filter.size <= maxStates)
         return infiniteTail;
-
-    Matrix powers[maxPower + 1]; // A^(2^j)
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            powers[0].m[i][j] = filter.a[i][j];
-    Matrix p, q, output;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            p.m[i][j] = noiseVariance * filter.b[i] * filter.b[j];
-            output.m[i][j] = filter.c[i] * filter.c[j];
-        }
-    q = output;
-    // Noise over 2^j frames and the sums of Q over 2^j frames, power by power,
-    // Q until the powers have died away.
-    int top = 0;
-    bool noiseDone = noiseFrames <= 1;
-    for (int j = 0; j < maxPower; ++j) {
-        const Matrix& a = powers[j];
-        const Matrix at = transposed(n, a);
-        if (!noiseDone)
-            add(n, p, product(n, product(n, a, p), at));
-        noiseDone = noiseDone || (std::uint64_t{2} << j) >= noiseFrames;
-        add(n, q, product(n, product(n, at, q), a));
-        powers[j + 1] = product(n, a, a);
-        top = j + 1;
-        double size = 0.0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < n; ++c)
-                size = std::fmax(size, std::fabs(powers[j + 1].m[r][c]));
-        if (!std::isfinite(size))
-            return infiniteTail;
-        if (noiseDone && size < 1e-30)
-            break;
+    switch (filter.size) {
+    case 1: return ringFrames<1>(filter, noiseFrames, slowestRadius, oscillates);
+    case 2: return ringFrames<2>(filter, noiseFrames, slowestRadius, oscillates);
+    case 3: return ringFrames<3>(filter, noiseFrames, slowestRadius, oscillates);
+    case 4: return ringFrames<4>(filter, noiseFrames, slowestRadius, oscillates);
+    case 5: return ringFrames<5>(filter, noiseFrames, slowestRadius, oscillates);
+    case 6: return ringFrames<6>(filter, noiseFrames, slowestRadius, oscillates);
+    case 7: return ringFrames<7>(filter, noiseFrames, slowestRadius, oscillates);
+    case 8: return ringFrames<8>(filter, noiseFrames, slowestRadius, oscillates);
+    default: return 0;
     }
-
-    // The frame's variance: as it is where it falls smoothly, from what is
-    // left of the energy where it oscillates.
-    const Matrix& weight = oscillates ? q : output;
-    const double scale = oscillates ? 2.0 * (1.0 - slowestRadius * slowestRadius) : 1.0;
-    const double limit = floorLevel * floorLevel;
-    Matrix identity;
-    for (int i = 0; i < n; ++i)
-        identity.m[i][i] = 1.0;
-    if (!(scale * energy(n, weight, identity, p) > limit))
-        return 0; // the RMS never reaches the floor
-    const double peakLimit = limit / (crestFactor * crestFactor);
-    // The largest m whose crests are above the floor, from the top power down.
-    if (scale * energy(n, weight, powers[top], p) > peakLimit)
-        return infiniteTail;
-    Matrix at = identity;
-    std::uint64_t m = 0;
-    for (int j = top - 1; j >= 0; --j) {
-        const Matrix next = product(n, at, powers[j]);
-        if (scale * energy(n, weight, next, p) > peakLimit) {
-            at = next;
-            m += std::uint64_t{1} << j;
-        }
-    }
-    return m + 1 < longestFiniteTail ? static_cast<std::uint32_t>(m + 1) : infiniteTail;
 }
 
 } // namespace kiv

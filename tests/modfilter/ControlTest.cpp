@@ -73,7 +73,7 @@ TEST(ModFilterControl, CutoffTargetsAt44100)
     EXPECT_NEAR(p.unit1.cutoffTarget[0], -0.351914, 1e-6);
     EXPECT_NEAR(kiv::fastExp2(p.unit1.cutoffTarget[0]), 0.7853848, 1e-7);
 
-    f.set(p.filterCutoff.id, std::log2(1000.0f));
+    f.change(p.filterCutoff.id, std::log2(1000.0f));
     for (const auto* unit : {&p.unit1, &p.unit2}) {
         EXPECT_NEAR(unit->cutoffTarget[0], -4.811403, 1e-6);
         EXPECT_EQ(unit->cutoffTarget[1], unit->cutoffTarget[0]);
@@ -83,13 +83,13 @@ TEST(ModFilterControl, CutoffTargetsAt44100)
 
     // +12 semitones: one octave each way.
     const double centre = p.unit1.cutoffTarget[0];
-    f.set(p.filterOffset.id, 12.0f);
+    f.change(p.filterOffset.id, 12.0f);
     EXPECT_EQ(p.unit1.cutoffTarget[0], centre - 1.0);
     EXPECT_EQ(p.unit2.cutoffTarget[0], centre + 1.0);
 
     // A modulation offset of one moves the cutoff an octave.
     p.filterCutoff.modulate(1.0f);
-    f.set(p.filterOffset.id, 0.0f);
+    f.change(p.filterOffset.id, 0.0f);
     EXPECT_NEAR(p.unit1.cutoffTarget[0], centre + 1.0, 1e-3);
 }
 
@@ -97,17 +97,17 @@ TEST(ModFilterControl, LfoSyncSwitchesBetweenDivisionsAndTheFreeRate)
 {
     Fixture f(44100);
     auto& p = f.effect();
-    f.set(p.lfoSync.id, 13.0f); // "1/4T"
+    f.change(p.lfoSync.id, 13.0f); // "1/4T"
     EXPECT_TRUE(p.lfo.synced);
     const double synced = 120.0 * 1.5 / (44100.0 * 60.0); // 120 beats per minute until a tempo comes
     EXPECT_EQ(p.lfo.increment[0], synced);
     EXPECT_EQ(p.lfo.cyclesPerBeat, 1.5);
     EXPECT_EQ(p.lfo.freeIncrement, 1.5);
 
-    f.set(p.lfoRate.id, std::log2(4.0f));
+    f.change(p.lfoRate.id, std::log2(4.0f));
     EXPECT_EQ(p.lfo.increment[0], synced); // the rate does not matter while synchronised
 
-    f.set(p.lfoSync.id, 0.0f);
+    f.change(p.lfoSync.id, 0.0f);
     EXPECT_FALSE(p.lfo.synced);
     const double inc = 4.0 / 44100.0;
     EXPECT_EQ(p.lfo.increment, (Pair{inc, inc}));
@@ -120,9 +120,9 @@ TEST(ModFilterControl, GainsFromBalanceMixAndOutput)
 {
     Fixture f(44100);
     auto& p = f.effect();
-    f.set(p.filterBalance.id, 25.0f);
-    f.set(p.mix.id, 50.0f);
-    f.set(p.output.id, 6.0f);
+    f.change(p.filterBalance.id, 25.0f);
+    f.change(p.mix.id, 50.0f);
+    f.change(p.output.id, 6.0f);
     const double og = static_cast<double>(kiv::dbToGain(6.0f));
     EXPECT_EQ(p.unit1.wetGain, 0.75 * (0.5 * og));
     EXPECT_EQ(p.unit2.wetGain, 0.25 * (0.5 * og));
@@ -133,19 +133,19 @@ TEST(ModFilterControl, DepthsPhaseWaveStereoAndPanLaw)
 {
     Fixture f(44100);
     auto& p = f.effect();
-    f.set(p.ampMod.id, 100.0f);
+    f.change(p.ampMod.id, 100.0f);
     EXPECT_EQ(p.amp.depth[0], 0.9999);
-    f.set(p.filterMod.id, 2.5f);
+    f.change(p.filterMod.id, 2.5f);
     EXPECT_EQ(p.filterModDepth, (Pair{2.5, 2.5}));
-    f.set(p.lfoPhase.id, 90.0f);
+    f.change(p.lfoPhase.id, 90.0f);
     EXPECT_EQ(p.lfo.phaseOffset, 0.25);
-    f.set(p.lfoWave.id, 3.0f);
+    f.change(p.lfoWave.id, 3.0f);
     EXPECT_EQ(p.lfo.wave, ModFilter::RampUp);
-    f.set(p.lfoStereo.id, 1.0f);
+    f.change(p.lfoStereo.id, 1.0f);
     EXPECT_TRUE(p.lfo.stereo);
-    f.set(p.panLaw.id, -3.0f);
+    f.change(p.panLaw.id, -3.0f);
     EXPECT_NEAR(p.amp.c2[0], -0.5874593, 1e-6);
-    f.set(p.filterRouting.id, 2.0f);
+    f.change(p.filterRouting.id, 2.0f);
     EXPECT_EQ(p.routing, 2);
 }
 
@@ -153,15 +153,15 @@ TEST(ModFilterControl, QAndAllpassSigns)
 {
     Fixture f(44100);
     auto& p = f.effect();
-    f.set(p.filterType1.id, 8.0f);
-    f.set(p.filterType2.id, 9.0f);
-    f.set(p.filterQ.id, 100.0f);
+    f.change(p.filterType1.id, 8.0f);
+    f.change(p.filterType2.id, 9.0f);
+    f.change(p.filterQ.id, 100.0f);
     EXPECT_DOUBLE_EQ(p.unit1.allpassFeedback, 0.99);
     EXPECT_DOUBLE_EQ(p.unit2.allpassFeedback, -0.99);
     EXPECT_DOUBLE_EQ(p.unit1.ladderFeedback[0], 4.4);
 
     // Switching between the two allpass types flips both signs at once.
-    f.set(p.filterType1.id, 9.0f);
+    f.change(p.filterType1.id, 9.0f);
     EXPECT_DOUBLE_EQ(p.unit1.allpassFeedback, -0.99);
     EXPECT_DOUBLE_EQ(p.unit1.allpassGain, -1.99);
 }
@@ -182,7 +182,7 @@ TEST(ModFilterControl, ResetClearsUnitsAndAsksForAReseed)
 {
     Fixture f(44100);
     auto& p = f.effect();
-    f.set(p.filterType1.id, 2.0f);
+    f.change(p.filterType1.id, 2.0f);
     std::vector<float> l(256, 0.5f), r(256, -0.5f), outL, outR;
     f.process(l, r, outL, outR);
     const Pair current = p.unit1.cutoffCurrent;

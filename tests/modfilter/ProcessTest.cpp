@@ -356,10 +356,10 @@ TEST(ModFilterProcess, MagnitudeThroughThePlugin)
         for (const Case& c : cases) {
             for (const int period : {256, 64, 32, 16}) {
                 Fixture fx(rate);
-                fx.set(fx.effect().filterType1.id, c.type);
-                fx.set(fx.effect().filterQ.id, c.q);
-                fx.set(fx.effect().filterCutoff.id, std::log2(1500.0f));
-                fx.set(fx.effect().filterBalance.id, 0.0f);
+                fx.change(fx.effect().filterType1.id, c.type);
+                fx.change(fx.effect().filterQ.id, c.q);
+                fx.change(fx.effect().filterCutoff.id, std::log2(1500.0f));
+                fx.change(fx.effect().filterBalance.id, 0.0f);
                 const double f = double(rate) / period;
                 const double g = kiv::fastExp2(fx.effect().unit1.cutoffTarget[0]);
                 auto h = [&](double w) { return c.analog(Complex(0.0, std::tan(w / 2.0) / g), n4); };

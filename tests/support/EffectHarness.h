@@ -92,6 +92,13 @@ public:
         if (p.store(stored) && p.get() != previous)
             effect_->parameterChanged(id);
     }
+    // set(), then the deferred work of the block it arrives in: for tests
+    // that read what the effect derives without running audio.
+    void change(std::uint32_t id, float stored)
+    {
+        set(id, stored);
+        updateDerived();
+    }
     // The same from a shown value, or from a typed text (its leading number).
     void setShown(std::uint32_t id, float shown) { set(id, parameter(id).fromExternal(shown)); }
     void setText(std::uint32_t id, const char* text)
