@@ -26,11 +26,20 @@ public:
                 throw std::invalid_argument("duplicate parameter id");
             entries.insert(it, {p->id, p});
         }
+        // Small ids (every effect's) are also found by position: a host may
+        // send an event for every frame, and each one looks its parameter up.
+        if (!entries.empty() && entries.back().first < directIds) {
+            direct.assign(entries.back().first + 1, nullptr);
+            for (const Entry& e : entries)
+                direct[e.first] = e.second;
+        }
     }
 
     // The parameter with this id, or nullptr.
     Parameter* find(std::uint32_t id) const
     {
+        if (!direct.empty())
+            return id < direct.size() ? direct[id] : nullptr;
         auto it = lowerBound(id);
         return it != entries.end() && it->first == id ? it->second : nullptr;
     }
@@ -56,7 +65,9 @@ private:
         return std::lower_bound(entries.begin(), entries.end(), id,
                                 [](const Entry& e, std::uint32_t key) { return e.first < key; });
     }
+    static constexpr std::uint32_t directIds = 256;
     std::vector<Entry> entries;
+    std::vector<Parameter*> direct; // by id, when every id is below directIds
 };
 
 } // namespace kiv

@@ -31,7 +31,7 @@ public:
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes
     // what moved.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: the splits that moved
     // take their new cutoffs (gliding where they hold signal, see Crossover).
     void updateDerived();

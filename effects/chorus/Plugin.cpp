@@ -44,8 +44,6 @@ void Plugin::reset()
     highpass.reset();
 }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

@@ -36,7 +36,7 @@ public:
     void reset();
     // Audio thread, between blocks (or main thread before activation), for
     // every change a host sends: notes the id.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // The same threads, once a block after its changes: what derives from
     // the parameters noted.
     void updateDerived();

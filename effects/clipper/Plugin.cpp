@@ -36,8 +36,6 @@ void Plugin::updateTail()
 
 void Plugin::reset() { restState(); }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

@@ -31,7 +31,7 @@ public:
     // The rest state for the current bias: a silent input gives exactly 0.
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes the id.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: gains, shape and shaper
     // follow the parameters noted.
     void updateDerived();

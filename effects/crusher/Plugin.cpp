@@ -26,8 +26,6 @@ void Plugin::setSampleRate(std::int32_t rate)
 
 void Plugin::reset() { sampleHold.reset(); }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

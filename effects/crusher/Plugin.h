@@ -25,7 +25,7 @@ public:
     // Starts a new hold period with a zero previous frame.
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes the id.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: the quantiser and the hold
     // period follow the parameters noted.
     void updateDerived();

@@ -76,8 +76,6 @@ void Plugin::recover()
     lowCutFilter.reset();
 }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     const kiv::ChangedIds moved = changed.take();

@@ -63,7 +63,7 @@ public:
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes
     // what moved.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: recomputes what derives
     // from the parameters that moved, and the tail they give, so that a host
     // hears of a new tail before the block plays.

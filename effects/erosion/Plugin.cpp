@@ -57,8 +57,6 @@ void Plugin::reset()
     line.prevRead = {};
 }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

@@ -37,7 +37,7 @@ public:
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes the
     // id. Ids above 4 are ignored.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: what derives from the
     // parameters noted.
     void updateDerived();

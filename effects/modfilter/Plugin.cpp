@@ -65,8 +65,6 @@ void Plugin::updateGains()
     dryGain = {og - h, og - h};
 }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

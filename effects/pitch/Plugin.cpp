@@ -38,8 +38,6 @@ void Plugin::setSampleRate(std::int32_t rate)
     updateBaseWindow();
 }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

@@ -46,7 +46,7 @@ public:
     void reset() {}
     // Audio thread between blocks (or main thread before activation), for
     // every change a host sends: notes the id.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // The same threads, once a block after its changes, for each id noted:
     // Detune sets head 1's speed at once; the window length follows Detune
     // and Window Size at the next window change, where Overlap and Window

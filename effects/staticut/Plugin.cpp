@@ -91,8 +91,6 @@ void Plugin::setSampleRate(std::int32_t rate)
 
 void Plugin::reset() { clearStates(); }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     const kiv::ChangedIds moved = changed.take();

@@ -27,7 +27,7 @@ public:
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes
     // what moved. Type, Order and Edge take effect at once.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: redesigns the sections
     // for what moved. Type, Order and Edge restart the filter from silence;
     // Cutoff carries the states over to the new design (see

@@ -27,8 +27,6 @@ void Plugin::setSampleRate(std::int32_t rate)
 
 void Plugin::reset() { delayLine.clear(); }
 
-void Plugin::parameterChanged(std::uint32_t id) { changed.note(id); }
-
 void Plugin::updateDerived()
 {
     changed.take().forEach([this](std::uint32_t id) { applyChange(id); });

@@ -37,7 +37,7 @@ public:
     // Clears the delay line: nothing from before a reset is played after it.
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes the id.
-    void parameterChanged(std::uint32_t id);
+    void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: delays move at once, the
     // matrix ramps.
     void updateDerived();

@@ -89,9 +89,11 @@ void Plugin<T>::handleEvents(const clap_input_events* in, const clap_output_even
             Parameter* p = eventParameter(paramIndex, plugin.params, e.param_id, e.cookie);
             if (p == nullptr || !std::isfinite(e.value))
                 continue;
+            // Clamped in double, then rounded to a float that is still in range.
+            const float v = static_cast<float>(std::clamp(e.value, static_cast<double>(p->min), static_cast<double>(p->max)));
             const float previous = p->get();
-            p->store(static_cast<float>(std::clamp(e.value, static_cast<double>(p->min), static_cast<double>(p->max))));
-            if (p->get() != previous) {
+            p->store(v);
+            if (v != previous) {
                 plugin.parameterChanged(p->id);
                 tailUnchecked = true;
             }

@@ -135,6 +135,14 @@ TEST(ParameterIndexTest, FindsEveryIdAndRefusesADuplicate)
     EXPECT_EQ(index.find(1), nullptr);
     EXPECT_THROW(index.at(1), std::out_of_range);
 
+    // Small ids only, as every effect has: the same answers.
+    const kiv::ParameterIndex small({&a, &b});
+    EXPECT_EQ(small.size(), 2u);
+    EXPECT_EQ(small.find(7), &a);
+    EXPECT_EQ(&small.at(0), &b);
+    for (const std::uint32_t absent : {1u, 6u, 8u, 300u, 0xffffffffu})
+        EXPECT_EQ(small.find(absent), nullptr) << absent;
+
     EXPECT_THROW(kiv::ParameterIndex({&a, &b, &sameAsA}), std::invalid_argument);
     EXPECT_THROW(kiv::ParameterIndex({&a, &a}), std::invalid_argument);
 }
