@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
+
+#include "kiv/Parameter.h"
 
 namespace kiv {
 
@@ -48,6 +51,29 @@ public:
 
 private:
     std::uint64_t bits = 0;
+};
+
+// A parameter's value and modulation as the effect last applied them. Host
+// values that move a parameter and bring it back within one block have, by
+// the block's end, not moved it: what a change restarts (a shaper's rest
+// state, a hold phase) is then left alone, as if they had never come.
+class AppliedValue {
+public:
+    // Whether `p` stands elsewhere than when last asked (always the first
+    // time); remembers where it stands now.
+    bool moved(const Parameter& p)
+    {
+        const float v = p.get();
+        const float m = p.modulation.load(std::memory_order_relaxed);
+        const bool differs = !(v == value && m == modulation);
+        value = v;
+        modulation = m;
+        return differs;
+    }
+
+private:
+    float value = std::numeric_limits<float>::quiet_NaN();
+    float modulation = std::numeric_limits<float>::quiet_NaN();
 };
 
 } // namespace kiv

@@ -39,19 +39,26 @@ public:
     template <class Effect>
     bool dispatchPendingChanges(Effect& effect)
     {
-        bool dispatched = false;
-        if (mutex.try_lock()) {
+        const bool locked = mutex.try_lock();
+        if (locked) {
             pendingChanges.swap(dispatching);
             pendingChanges.clear();
             mutex.unlock();
             for (const std::uint32_t id : dispatching)
                 effect.parameterChanged(id);
-            dispatched = !dispatching.empty();
         }
-        if constexpr (requires { effect.updateDerived(); })
+        if constexpr (requires { effect.updateDerived(); }) {
+            handOverNow = locked;
             effect.updateDerived();
-        return dispatched;
+            handOverNow = false;
+        }
+        return locked && !dispatching.empty();
     }
+
+    // While updateDerived runs: whether this block's hand-over brought `id`
+    // (creation, a state load, an edit), which applies its value even where
+    // it is unchanged, as parameterChanged always did for it.
+    bool handedOver(std::uint32_t id) const { return handOverNow && dispatching.contains(id); }
 
     // Stores the values of a decoded state section (shown values) into the
     // parameters, clamped, and posts every id found. Ids the effect lacks are
@@ -65,6 +72,7 @@ public:
     IdSet dispatching;
     Mutex mutex;
     IHost* host;
+    bool handOverNow = false; // see handedOver
 
 protected:
     ~PluginBase() = default;

@@ -55,9 +55,14 @@ void Plugin::applyChange(std::uint32_t id)
         selectShaper(type.index() != 0);
         break;
     case Knee:
-    case Asymmetry:
-        updateShape();
+    case Asymmetry: {
+        // Both are read together: one call settles both.
+        const bool kneeMoved = appliedKnee.moved(knee);
+        const bool asymmetryMoved = appliedAsymmetry.moved(asymmetry);
+        if (kneeMoved || asymmetryMoved || handedOver(id))
+            updateShape();
         break;
+    }
     default:
         break;
     }

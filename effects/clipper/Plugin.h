@@ -69,6 +69,8 @@ private:
     // What one noted id changes.
     void applyChange(std::uint32_t id);
     kiv::ChangedIds changed;
+    kiv::AppliedValue appliedKnee;
+    kiv::AppliedValue appliedAsymmetry;
     // Shaper histories and DC blocker as after a long constant shaper input
     // equal to the bias; only the selected shaper is touched.
     void restState();

@@ -38,7 +38,9 @@ void Plugin::applyChange(std::uint32_t id)
         quantiser.setBits(resolution.modulated());
         break;
     case Decimate:
-        updateHoldPeriod();
+        // A new period also realigns the hold phase.
+        if (appliedDecimate.moved(decimate) || handedOver(Decimate))
+            updateHoldPeriod();
         break;
     default:
         break;

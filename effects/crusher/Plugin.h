@@ -60,6 +60,7 @@ private:
     // What one noted id changes.
     void applyChange(std::uint32_t id);
     kiv::ChangedIds changed;
+    kiv::AppliedValue appliedDecimate;
     void updateHoldPeriod();
 };
 

@@ -4,10 +4,12 @@
 // a host's own control set that entry just before them. Changes that are
 // heard (some effects take an entry up at their next window or cycle) show
 // that the entry got there, and every deliverable with lists has some at its
-// heavy setting.
+// heavy setting. Several values of one parameter in a block play as the last.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -77,6 +79,48 @@ TEST_P(ListAutomation, AppliesAtTheBlockItArrivesIn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, ListAutomation, testing::ValuesIn(deliverableCases()),
+                         [](const testing::TestParamInfo<DeliverableCase>& info) { return caseName(info.param); });
+
+// A host may bring several values of one parameter in a block (CLAP: an event
+// each; VST3: the points of one queue). All of them apply from the block's
+// start, so the block and the ones after it play as if only the last had come.
+class SeveralValuesInABlock : public testing::TestWithParam<Case> {};
+
+// twReverb rebuilds its tank for every value of these that arrives, as it
+// always has: several values in a block are heard as such.
+bool rebuiltForEveryValue(const std::string& deliverable, const std::string& parameter)
+{
+    return deliverable == "twReverb" &&
+        (parameter == "Size" || parameter == "Time" || parameter == "Damp" || parameter == "Pre Delay");
+}
+
+TEST_P(SeveralValuesInABlock, PlayAsTheLastOne)
+{
+    const auto& [name, standard] = GetParam();
+    const std::vector<RangedParameter> ranged = play(standard, name)->ranged();
+    for (const RangedParameter& p : ranged) {
+        if (rebuiltForEveryValue(name, p.name))
+            continue;
+        SCOPED_TRACE(p.name);
+        std::unique_ptr<Player> several = play(standard, name);
+        std::unique_ptr<Player> lastOnly = play(standard, name);
+        Noise a, b;
+        leadIn(*several, a);
+        leadIn(*lastOnly, b);
+        auto at = [&](double fraction) { return Change{p.id, p.min + std::fmod(fraction, 1.0) * (p.max - p.min)}; };
+        for (int block = 0; block < 24; ++block) {
+            // Three values a block over the whole range, the last still for
+            // the final eight blocks.
+            const int moving = std::min(block, 15);
+            const std::vector<Change> values{at(0.37 * block + 0.1), at(0.61 * block + 0.85), at(0.23 * moving + 0.5)};
+            const Buses viaSeveral = several->process(a.next(several->inputBuses(), blockFrames), values);
+            const Buses viaLast = lastOnly->process(b.next(lastOnly->inputBuses(), blockFrames), {values.back()});
+            ASSERT_TRUE(sameBits(viaSeveral, viaLast)) << "block " << block;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, SeveralValuesInABlock, testing::ValuesIn(deliverableCases()),
                          [](const testing::TestParamInfo<DeliverableCase>& info) { return caseName(info.param); });
 
 } // namespace
