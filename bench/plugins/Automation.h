@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +110,18 @@ void timeAgainstStatic(benchmark::State& state, StaticBlock&& staticBlock, Stead
     state.counters["static_us"] = staticSeconds / blocks * 1e6;
     state.counters["steady_us"] = steadySeconds / blocks * 1e6;
     state.counters["auto_us"] = automatedSeconds / blocks * 1e6;
+}
+
+// timeAgainstStatic over players that process their next block of noise
+// (`processNext()`, or `processNext(batch.block(i))` for the automated one)
+// and a batch of automation (`fillNext()`, `block(i)`).
+template <class Player, class Batch>
+void timePlayers(benchmark::State& state, Player& defaults, std::vector<std::unique_ptr<Player>>& steady, Batch& batch,
+                 Player& automated)
+{
+    timeAgainstStatic(
+        state, [&] { defaults.processNext(); }, [&](std::uint32_t k) { steady[k]->processNext(); },
+        [&] { batch.fillNext(); }, [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
 }
 
 } // namespace bench

@@ -31,17 +31,9 @@ public:
           lists(batchBlocks)
     {
         const std::uint32_t spacing = automationFrames / perBlock;
-        for (std::uint32_t i = 0; i < events.size(); ++i) {
-            clap_event_param_value& e = events[i];
-            // Played back from a lane: not a live gesture.
-            e.header = {sizeof e, (i % perBlock) * spacing, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            e.param_id = param.id;
-            e.cookie = param.cookie;
-            e.note_id = -1;
-            e.port_index = -1;
-            e.channel = -1;
-            e.key = -1;
-        }
+        // Played back from a lane: not a live gesture.
+        for (std::uint32_t i = 0; i < events.size(); ++i)
+            events[i] = kivtest::valueEvent(param, param.min, (i % perBlock) * spacing, 0);
         for (std::uint32_t b = 0; b < batchBlocks; ++b)
             lists[b] = {{&lists[b], size, get}, &events[b * perBlock], perBlock};
     }
@@ -146,9 +138,7 @@ void runClapAutomation(benchmark::State& state, const AutomationCase& c, bool ev
         EventBatch batch(*param, eventPerFrame ? automationFrames : 1);
         // A latency change under the sweep asks for a restart (restartRequested),
         // which a host leaves until playback stops: the instance plays on.
-        timeAgainstStatic(
-            state, [&] { defaults.processNext(); }, [&](std::uint32_t k) { steady[k]->processNext(); },
-            [&] { batch.fillNext(); }, [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
+        timePlayers(state, defaults, steady, batch, automated);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

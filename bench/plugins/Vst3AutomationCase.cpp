@@ -111,9 +111,7 @@ void runVst3Automation(benchmark::State& state, const AutomationCase& c)
             steady.back()->plugin->setNormalized(c.param, steadyPosition(k));
         }
         PointBatch batch(c.param);
-        timeAgainstStatic(
-            state, [&] { defaults.processNext(); }, [&](std::uint32_t k) { steady[k]->processNext(); },
-            [&] { batch.fillNext(); }, [&](std::uint32_t b) { automated.processNext(batch.block(b)); });
+        timePlayers(state, defaults, steady, batch, automated);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the test effect's "Probe" readouts through a real block.
 
+#include <memory>
 #include <vector>
 
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -30,6 +31,18 @@ inline std::vector<int> changes(vst3host::Instance& plugin, vst3host::Block<floa
     for (int i = 0; i < count && i < block.frames; ++i)
         ids.push_back(static_cast<int>(block.out(0, 0)[i]));
     return ids;
+}
+
+// A prepared instance of the test effect from `module`, its Probe on Changes
+// and the report of its first block read: each later block reports the
+// parameterChanged calls since the one before.
+inline std::unique_ptr<vst3host::Instance> probingChanges(const vst3host::Module& module)
+{
+    auto plugin = module.createInstance();
+    plugin->prepare();
+    plugin->setNormalized(probe, changesMode);
+    changes(*plugin);
+    return plugin;
 }
 
 } // namespace probe

@@ -57,10 +57,7 @@ TEST(Process, AppliesOnlyTheLastPointOfAQueueFromTheBlockStart)
 TEST(Process, CallsParameterChangedOnlyForValuesThatChange)
 {
     Module module(kivtest::vst3Path("kivTestEffect"));
-    auto plugin = module.createInstance();
-    plugin->prepare();
-    plugin->setNormalized(probe::probe, probe::changesMode);
-    probe::changes(*plugin);
+    auto plugin = probe::probingChanges(module);
 
     auto block = plugin->block<float>(32);
     block.changes.add(probe::gain, 0.5).add(probe::mix, 1.0).add(probe::wide, 0.5);
@@ -80,10 +77,7 @@ TEST(Process, CallsParameterChangedOnlyForValuesThatChange)
 TEST(Process, DeferredWorkRunsOnceAfterTheBlocksChanges)
 {
     Module module(kivtest::vst3Path("kivTestEffect"));
-    auto plugin = module.createInstance();
-    plugin->prepare();
-    plugin->setNormalized(probe::probe, probe::changesMode);
-    probe::changes(*plugin);
+    auto plugin = probe::probingChanges(module);
 
     plugin->setNormalized(probe::wide, 0.1);
     auto block = plugin->block<float>(32);
@@ -96,10 +90,7 @@ TEST(Process, DeferredWorkRunsOnceAfterTheBlocksChanges)
 TEST(Process, PendingEditsFollowTheBlocksOwnChanges)
 {
     Module module(kivtest::vst3Path("kivTestEffect"));
-    auto plugin = module.createInstance();
-    plugin->prepare();
-    plugin->setNormalized(probe::probe, probe::changesMode);
-    probe::changes(*plugin);
+    auto plugin = probe::probingChanges(module);
 
     plugin->setNormalized(probe::wide, 0.1);
     plugin->setNormalized(probe::gain, 0.2);

@@ -23,12 +23,10 @@ ClapBlock::ClapBlock(const ClapInstance& instance)
         outBuffers[port] = {&outChannels[2 * port], nullptr, 2, 0, 0};
 }
 
-bool ClapBlock::queueValue(const ParamInfo& param, double value)
+clap_event_param_value valueEvent(const ParamInfo& param, double value, std::uint32_t time, std::uint32_t flags)
 {
-    if (eventCount == eventCapacity)
-        return false;
-    clap_event_param_value& e = events[eventCount++].value;
-    e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
+    clap_event_param_value e{};
+    e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, flags};
     e.param_id = param.id;
     e.cookie = param.cookie;
     e.note_id = -1;
@@ -36,6 +34,14 @@ bool ClapBlock::queueValue(const ParamInfo& param, double value)
     e.channel = -1;
     e.key = -1;
     e.value = value;
+    return e;
+}
+
+bool ClapBlock::queueValue(const ParamInfo& param, double value)
+{
+    if (eventCount == eventCapacity)
+        return false;
+    events[eventCount++].value = valueEvent(param, value, 0, CLAP_EVENT_IS_LIVE);
     return true;
 }
 

@@ -14,6 +14,10 @@
 
 namespace kivtest {
 
+// A parameter-value event of the core space for `param` (its id and cookie),
+// at frame `time`, with no note, port, channel or key.
+clap_event_param_value valueEvent(const ParamInfo& param, double value, std::uint32_t time, std::uint32_t flags);
+
 class ClapBlock {
 public:
     static constexpr std::uint32_t eventCapacity = 512;
