@@ -72,6 +72,12 @@ std::vector<Change> Player::heavySetting() const
 
 namespace {
 
+// A CLAP tail as kiv reports tails: INT32_MAX and more is infinite.
+std::uint32_t fromClapTail(std::uint32_t t)
+{
+    return t >= static_cast<std::uint32_t>(INT32_MAX) ? kiv::infiniteTail : t;
+}
+
 class ClapPlayer final : public Player {
 public:
     ClapPlayer(const std::string& name, double rate) : Player(name), driver(kivtest::clapPath(name))
@@ -138,10 +144,15 @@ public:
         const std::optional<std::uint32_t> t = driver.host.tail();
         if (!t)
             throw std::runtime_error(name + " offers no \"clap.tail\"");
-        return *t >= static_cast<std::uint32_t>(INT32_MAX) ? kiv::infiniteTail : *t;
+        return fromClapTail(*t);
     }
     std::uint32_t latency() override { return driver.latency(); }
     int tailNotices() const override { return driver.host.calls.tailChanged; }
+    std::optional<std::uint32_t> tailOnLastNotice() const override
+    {
+        const std::optional<std::uint32_t> t = driver.host.calls.toldTail;
+        return t ? std::optional<std::uint32_t>(fromClapTail(*t)) : std::nullopt;
+    }
 
 private:
     kivtest::ClapDriver driver;
@@ -210,6 +221,7 @@ public:
     std::uint32_t tail() override { return driver.plugin->processor->getTailSamples(); }
     std::uint32_t latency() override { return driver.plugin->processor->getLatencySamples(); }
     int tailNotices() const override { return driver.restartRequests(); }
+    std::optional<std::uint32_t> tailOnLastNotice() const override { return std::nullopt; }
 
 private:
     kivtest::Vst3Driver<float> driver;

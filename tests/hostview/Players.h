@@ -99,6 +99,9 @@ public:
     // VST3 has no such notice; there this counts the component's restarts,
     // which only a latency change may bring.
     virtual int tailNotices() const = 0;
+    // The tail the host read on the last of them (CLAP; nothing before the
+    // first and under VST3).
+    virtual std::optional<std::uint32_t> tailOnLastNotice() const = 0;
 
     const std::string name;
 

@@ -163,14 +163,16 @@ TEST_P(TailUnderAutomation, NoticesAreSpacedAndTheLastOneFollows)
     const int moving = player->tailNotices() - noticesBefore;
     EXPECT_LE(static_cast<std::size_t>(moving), blocks * frames / kiv::tailCheckFrames + 1);
 
-    // Held: at most one more notice, and none after it.
-    const std::uint32_t held = player->tail();
+    // Held: at most one more notice, after which the host holds the tail
+    // that plays, and none after it. (Asking for the tail here would tell it.)
     for (std::size_t block = 0; block < 2 * kiv::tailCheckFrames / frames; ++block)
         player->process(noise.next(player->inputBuses(), frames));
     const int settled = player->tailNotices() - noticesBefore;
     EXPECT_LE(settled - moving, 1);
+    const std::uint32_t held = player->tail();
     if (held != before) {
-        EXPECT_GE(settled, 1) << "tail " << before << " -> " << held << " never told";
+        EXPECT_GE(player->tailOnLastNotice().value_or(0), held)
+            << "tail " << before << " -> " << held << " not told once the settings stopped";
     }
     for (std::size_t block = 0; block < 2 * kiv::tailCheckFrames / frames; ++block)
         player->process(noise.next(player->inputBuses(), frames));

@@ -307,6 +307,11 @@ void ClapHost::paramsRescan(const clap_host* host, clap_param_rescan_flags) { ++
 void ClapHost::paramsClear(const clap_host* host, clap_id, clap_param_clear_flags) { ++self(host).calls.paramsClear; }
 void ClapHost::requestFlush(const clap_host* host) { ++self(host).calls.requestFlush; }
 void ClapHost::markDirty(const clap_host* host) { ++self(host).calls.markDirty; }
-void ClapHost::tailChanged(const clap_host* host) { ++self(host).calls.tailChanged; }
+void ClapHost::tailChanged(const clap_host* host)
+{
+    ClapHost& h = self(host);
+    ++h.calls.tailChanged;
+    h.calls.toldTail = h.tail();
+}
 
 } // namespace kivtest

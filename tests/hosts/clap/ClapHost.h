@@ -55,6 +55,9 @@ struct HostCalls {
     int requestFlush = 0;
     int markDirty = 0;
     int tailChanged = 0;
+    // What "clap.tail" answered when asked on the last tail notice, as a host
+    // asks (the plug-in may be asked from its audio thread).
+    std::optional<std::uint32_t> toldTail;
     std::vector<std::string> extensionQueries; // ids asked of clap_host.get_extension, in order
 };
 
