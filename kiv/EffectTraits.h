@@ -73,15 +73,8 @@ concept OffersGainReduction = requires(T& effect) {
     { effect.gainReductionDb() } -> std::convertible_to<float>;
 };
 
-// An effect whose parameters drive costly derived work (filter designs,
-// glides, tail estimates) keeps parameterChanged cheap, since it may run for
-// every event a host sends, and offers `void updateDerived()` for the rest:
-// dispatchPendingChanges calls it once a block, after every parameter change
-// of the block and before its audio (also after a CLAP flush's events). It
-// works from the values that stand then, whatever path they took to get
-// there; it never allocates or throws.
-template <class T>
-concept DefersDerivedWork = requires(T& effect) { effect.updateDerived(); };
+// An effect may defer costly derived work from parameterChanged to
+// `void updateDerived()`, once a block (kiv::DefersDerivedWork, PluginBase.h).
 
 // An effect whose output can go on after its input falls silent offers
 // `std::uint32_t tailFrames() const`: for how many frames, from its current

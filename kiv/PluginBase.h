@@ -17,6 +17,16 @@
 
 namespace kiv {
 
+// An effect whose parameters drive costly derived work (filter designs,
+// glides, tail estimates) keeps parameterChanged cheap, since it may run for
+// every event a host sends, and offers `void updateDerived()` for the rest:
+// dispatchPendingChanges calls it once a block, after every parameter change
+// of the block and before its audio (also after a CLAP flush's events). It
+// works from the values that stand then, whatever path they took to get
+// there; it never allocates or throws.
+template <class T>
+concept DefersDerivedWork = requires(T& effect) { effect.updateDerived(); };
+
 class PluginBase {
 public:
     using IdSet = boost::container::flat_set<std::uint32_t>;
@@ -47,7 +57,7 @@ public:
             for (const std::uint32_t id : dispatching)
                 effect.parameterChanged(id);
         }
-        if constexpr (requires { effect.updateDerived(); }) {
+        if constexpr (DefersDerivedWork<Effect>) {
             handOverNow = locked;
             effect.updateDerived();
             handOverNow = false;

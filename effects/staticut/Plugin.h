@@ -26,7 +26,7 @@ public:
     // Clears all five state pairs.
     void reset();
     // Audio thread, between blocks, for every change a host sends: notes
-    // what moved. Type, Order and Edge take effect at once.
+    // what moved.
     void parameterChanged(std::uint32_t id) { changed.note(id); }
     // Audio thread, once a block after its changes: redesigns the sections
     // for what moved. Type, Order and Edge restart the filter from silence;
